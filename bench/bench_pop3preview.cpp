@@ -1,0 +1,129 @@
+// Previews N messages from a local Dovecot (STAT, LIST, TOP n 0 for each,
+// QUIT) with our session, and the same commands with Python's poplib on the
+// same mailbox, and prints both side by side.
+//
+//   bench_pop3preview [N]      (default 1000)
+#include "analysis/HeaderParser.h"
+#include "analysis/Pop3Message.h"
+#include "pop3/Pop3Socket.h"
+
+#include "DovecotServer.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+QList<QByteArray> Mailbox(int count)
+{
+    QList<QByteArray> messages;
+    for (int i = 0; i < count; ++i) {
+        messages << QStringLiteral(
+                        "Received: from mx%1.example.net by mail.example.org; Tue, 6 Nov 2007 10:00:00 +0800\n"
+                        "From: =?utf-8?B?5byg5LiJ?= <sender%1@example.net>\n"
+                        "To: bob@example.org\n"
+                        "Subject: =?big5?B?pKSk5Q==?= message %1\n"
+                        "Date: Tue, 06 Nov 2007 10:00:00 +0800\n"
+                        "Message-ID: <%1@example.net>\n\n"
+                        "%2\n")
+                        .arg(i)
+                        .arg(QString(2000, u'x'))
+                        .toUtf8();
+    }
+    return messages;
+}
+
+const char* kPoplibScript = R"(
+import poplib, sys, time
+port = int(sys.argv[1])
+wall = time.perf_counter(); cpu = time.process_time()
+p = poplib.POP3('127.0.0.1', port)
+p.user('bench'); p.pass_('bench')
+count, size = p.stat()
+p.list()
+for n in range(1, count + 1):
+    p.top(n, 0)
+p.quit()
+print(count, time.perf_counter() - wall, time.process_time() - cpu)
+)";
+
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    QCoreApplication app(argc, argv);
+    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
+
+    CDovecotServer server;
+    QString error;
+    if (!server.Start({{QStringLiteral("bench"), QStringLiteral("bench")}}, &error)
+        || !server.SetMailbox(QStringLiteral("bench"), Mailbox(count))) {
+        std::fprintf(stderr, "cannot start dovecot: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    auto preview = [&](bool parse) {
+        CPop3Socket session;
+        session.m_nTimeout = 60;
+        if (!session.Login(QStringLiteral("127.0.0.1"), QStringLiteral("bench"),
+                           QStringLiteral("bench"), server.Port())) {
+            return -1;
+        }
+        int messages = 0;
+        int size = 0;
+        QList<quint32> sizes;
+        session.Stat(messages, size);
+        session.List(sizes);
+        for (int n = 1; n <= messages; ++n) {
+            CPop3Message message;
+            if (parse) {
+                GetMessageHeader(session, n, message);
+            } else {
+                QByteArray text;
+                session.Top(text, n, 0);
+            }
+        }
+        session.Quit();
+        return messages;
+    };
+    preview(false); // let Dovecot build its index first
+
+    std::printf("%-34s %8s %10s %12s %10s\n", "client", "messages", "wall s", "messages/s", "cpu s");
+    for (bool parse : {false, true}) {
+        QElapsedTimer wall;
+        wall.start();
+        const double cpu = CpuSeconds();
+        const int got = preview(parse);
+        const double seconds = double(wall.nsecsElapsed()) / 1e9;
+        std::printf("%-34s %8d %10.3f %12.0f %10.3f\n",
+                    parse ? "CPop3Socket + ParseHeader" : "CPop3Socket", got, seconds,
+                    got / seconds, CpuSeconds() - cpu);
+    }
+
+    QProcess python;
+    python.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(kPoplibScript),
+                                             QString::number(server.Port())});
+    if (!python.waitForFinished(600000) || python.exitCode() != 0) {
+        std::fprintf(stderr, "poplib run failed: %s\n", python.readAllStandardError().constData());
+        return 1;
+    }
+    const QList<QByteArray> fields = python.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() == 3) {
+        const double seconds = fields[1].toDouble();
+        std::printf("%-34s %8d %10.3f %12.0f %10.3f\n", "python poplib", fields[0].toInt(), seconds,
+                    fields[0].toInt() / seconds, fields[2].toDouble());
+    }
+    return 0;
+}

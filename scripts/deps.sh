@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Mailbrake needs to build, run and test,
+# skipping those already present. Uses sudo when not run as root.
+set -euo pipefail
+
+packages=(
+  g++ cmake ninja-build qt6-base-dev   # build
+  fonts-noto-cjk                       # Traditional Chinese glyphs
+  dovecot-pop3d                        # the real POP3 server the tests use
+  xvfb imagemagick                     # screenshots of the real window
+  python3                              # the POP3 benchmark's reference client
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+# Installing dovecot-pop3d must not start the system's own mail server.
+DEBIAN_FRONTEND=noninteractive RUNLEVEL=1 $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,121 @@
+#include "analysis/HeaderParser.h"
+
+#include "analysis/EncodedWord.h"
+#include "analysis/Pop3Message.h"
+#include "data/TextCodec.h"
+#include "pop3/Pop3Socket.h"
+
+#include <QByteArrayView>
+
+namespace {
+
+struct Fields
+{
+    QByteArray subject;
+    QByteArray from;
+    QByteArray to;
+    QByteArray date;
+    bool hasSubject = false;
+    bool hasFrom = false;
+    bool hasTo = false;
+    bool hasDate = false;
+};
+
+bool IsSpaceOrTab(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+QByteArray TrimLeading(const QByteArray& value)
+{
+    qsizetype i = 0;
+    while (i < value.size() && (IsSpaceOrTab(value[i]) || value[i] == '\r' || value[i] == '\n'
+                                || value[i] == '\v' || value[i] == '\f')) {
+        ++i;
+    }
+    return value.mid(i);
+}
+
+// Splits the header into lines at LF, dropping the CR before it. A line that
+// starts with a space or tab continues the one before (unfolding removes only
+// the line break, RFC 5322, section 2.2.3).
+QList<QByteArray> UnfoldedLines(const QByteArray& header)
+{
+    QList<QByteArray> lines;
+    qsizetype pos = 0;
+    while (pos < header.size()) {
+        qsizetype end = header.indexOf('\n', pos);
+        const qsizetype next = end < 0 ? header.size() : end + 1;
+        if (end < 0)
+            end = header.size();
+        QByteArray line = header.mid(pos, end - pos);
+        if (line.endsWith('\r') && end < header.size())
+            line.chop(1);
+        if (!line.isEmpty() && IsSpaceOrTab(line[0]) && !lines.isEmpty())
+            lines.last() += line;
+        else
+            lines.append(line);
+        pos = next;
+    }
+    return lines;
+}
+
+void Collect(const QByteArray& header, Fields& fields)
+{
+    for (const QByteArray& line : UnfoldedLines(header)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        const QByteArray name = mb::AsciiLower(line.left(colon).trimmed());
+        const QByteArray value = TrimLeading(line.mid(colon + 1));
+        auto take = [&](QByteArray& slot, bool& seen) {
+            if (!seen) {
+                slot = value;
+                seen = true;
+            }
+        };
+        if (name == "subject")
+            take(fields.subject, fields.hasSubject);
+        else if (name == "from")
+            take(fields.from, fields.hasFrom);
+        else if (name == "to")
+            take(fields.to, fields.hasTo);
+        else if (name == "date")
+            take(fields.date, fields.hasDate);
+    }
+}
+
+} // namespace
+
+void ParseHeader(const QByteArray& text, CPop3Message& message)
+{
+    QByteArray header = text;
+    const qsizetype blank = text.indexOf("\r\n\r\n");
+    if (blank < 0) {
+        message.m_strRest.clear();
+    } else {
+        header = text.left(blank + 2);
+        message.m_strRest = text.mid(blank + 4);
+    }
+
+    Fields fields;
+    Collect(header, fields);
+    if (fields.hasSubject)
+        message.m_strSubject = DecodeEncodedWord(fields.subject);
+    if (fields.hasFrom)
+        message.m_strFrom = DecodeEncodedWord(fields.from);
+    if (fields.hasTo)
+        message.m_strTo = mb::AsciiLower(mb::DecodeUtf8OrCp950(fields.to));
+    if (fields.hasDate)
+        message.m_strDate = mb::AsciiLower(mb::DecodeUtf8OrCp950(fields.date));
+}
+
+bool GetMessageHeader(CPop3Socket& session, int n, CPop3Message& message)
+{
+    QByteArray text;
+    if (!session.Top(text, n, 0))
+        return false;
+    message.m_strRaw = text;
+    ParseHeader(text, message);
+    return true;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Conversions between Qt text and the byte forms the program meets: code page
+// 950 (Big5 as Windows defines it) in the database file, UTF-8 in scrambled
+// fields, and whatever a mail server sends in headers.
+namespace mb {
+
+// Encodes text in code page 950. Sets *ok to false when some character has no
+// exact code page 950 form (the bytes then hold substitutes).
+QByteArray EncodeCp950(const QString& text, bool* ok = nullptr);
+QString DecodeCp950(const QByteArray& bytes);
+
+bool IsValidUtf8(const QByteArray& bytes);
+
+// Valid UTF-8 is taken as UTF-8, anything else as code page 950.
+QString DecodeUtf8OrCp950(const QByteArray& bytes);
+
+// Case folding of ASCII letters only: "K" and "k" meet, the Kelvin sign does
+// not, and double-byte characters are never touched.
+QByteArray AsciiLower(QByteArray bytes);
+QString AsciiLower(QString text);
+QByteArray AsciiUpper(QByteArray bytes);
+
+} // namespace mb

@@ -1,0 +1,131 @@
+#include "analysis/SpamJudge.h"
+
+#include <QTest>
+
+namespace {
+
+struct Row
+{
+    QString subject;
+    QString sender;
+    bool ticked = false;
+};
+
+class Rows : public ISpamRows
+{
+public:
+    explicit Rows(QList<Row> rows) : m_rows(std::move(rows)) {}
+    int RowCount() const override { return int(m_rows.size()); }
+    QString RowSubject(int row) const override { return m_rows[row].subject; }
+    QString RowSender(int row) const override { return m_rows[row].sender; }
+    void TickRow(int row) override { m_rows[row].ticked = true; }
+
+    QList<Row> m_rows;
+};
+
+} // namespace
+
+class TestSpamJudge : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void judgement_data()
+    {
+        QTest::addColumn<QStringList>("blocked");
+        QTest::addColumn<QStringList>("blacklist");
+        QTest::addColumn<QStringList>("safe");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<bool>("spam");
+        const QStringList none;
+        auto row = [](const char* name, const QStringList& blocked, const QStringList& blacklist,
+                      const QStringList& safe, const QString& subject, const QString& sender, bool spam) {
+            QTest::newRow(name) << blocked << blacklist << safe << subject << sender << spam;
+        };
+        row("no lists", none, none, none, "Hi", "a@b", false);
+        row("blacklisted sender", none, {"spam.example"}, none, "Hi", "x <x@spam.example>", true);
+        row("blacklist upper, sender lower", none, {"SPAM.EXAMPLE"}, none, "Hi", "x@spam.example", true);
+        row("blacklist lower, sender upper", none, {"spam.example"}, none, "Hi", "X@SPAM.EXAMPLE", true);
+        row("domain matches a longer host", none, {"spam.example"}, none, "Hi", "x@mail.spam.example.net", true);
+        row("blocked phrase", {"FREE"}, none, none, "Totally free stuff", "a@b", true);
+        row("safe over blacklist", none, {"friend@x"}, {"friend@x"}, "Hi", "friend@x", false);
+        row("safe over blocked subject", {"free"}, none, {"friend@x"}, "free lunch", "Friend <FRIEND@x>", false);
+        row("empty safe entry protects all", {"free"}, {"x"}, {""}, "free", "x", false);
+        row("empty blacklist entry marks all", none, {""}, none, "Hi", "a@b", true);
+        row("empty blocked entry marks all", {""}, none, none, "", "", true);
+        row("empty entry beaten by safe list", {""}, none, {"a@b"}, "Hi", "a@b", false);
+        row("Chinese phrase", {QStringLiteral("賺錢")}, none, none, QStringLiteral("在家賺錢的方法"), "a@b", true);
+        row("adjacent characters", {QStringLiteral("文免")}, none, none, QStringLiteral("中文免費"), "a@b", true);
+        // In Big5, 文中 is A4E5 A4A4; the middle bytes E5 A4 are 憭, which
+        // must not be found inside it.
+        row("no match across characters", {QStringLiteral("憭")}, none, none, QStringLiteral("文中"), "a@b", false);
+        row("Chinese phrase absent", {QStringLiteral("賺錢")}, none, none, QStringLiteral("會議通知"), "a@b", false);
+        // The Kelvin sign folds to "k" in Unicode, but only ASCII folds here.
+        row("ASCII folding only", {"k"}, none, none, QStringLiteral("\u212A"), "a@b", false);
+        row("many entries, last matches", {"aaa", "bbb", "ccc", "abcab"}, none, none, "xxabcabxx", "a@b", true);
+        row("suffix of another phrase", {"bcd", "abcx"}, none, none, "zabcd", "a@b", true);
+    }
+    void judgement()
+    {
+        QFETCH(QStringList, blocked);
+        QFETCH(QStringList, blacklist);
+        QFETCH(QStringList, safe);
+        QFETCH(QString, subject);
+        QFETCH(QString, sender);
+        QFETCH(bool, spam);
+        const CSpamJudge judge(blocked, blacklist, safe);
+        QCOMPARE(judge.IsSpam(subject, sender), spam);
+    }
+
+    void judgeTicksOnlyAndNeverClears()
+    {
+        Rows rows({{"free money", "a@b", false},
+                   {"hello", "friend@x", true}, // ticked by the user already
+                   {"hello", "bad@spam.example", false},
+                   {"free", "friend@x", false}});
+        CSpamJudge({"free"}, {"spam.example"}, {"friend@x"}).JudgeSpam(rows);
+        QCOMPARE(rows.m_rows[0].ticked, true);
+        QCOMPARE(rows.m_rows[1].ticked, true);
+        QCOMPARE(rows.m_rows[2].ticked, true);
+        QCOMPARE(rows.m_rows[3].ticked, false);
+    }
+
+    void emptyMailboxJudgesNothing()
+    {
+        Rows rows({});
+        CSpamJudge({""}, {""}, {}).JudgeSpam(rows);
+        QCOMPARE(rows.RowCount(), 0);
+    }
+
+    void matcherAgreesWithPlainSearch()
+    {
+        // A brute-force cross-check of the phrase index on random short texts.
+        QStringList phrases;
+        quint32 seed = 12345;
+        auto next = [&seed]() { return seed = seed * 1103515245u + 12345u; };
+        auto randomText = [&](int maxLength) {
+            QString text;
+            const int length = int(next() >> 16) % maxLength;
+            for (int i = 0; i < length; ++i)
+                text += QChar(u'a' + char16_t((next() >> 16) % 3));
+            return text;
+        };
+        for (int i = 0; i < 30; ++i) {
+            const QString phrase = randomText(5);
+            if (!phrase.isEmpty())
+                phrases << phrase;
+        }
+        const CPhraseMatcher matcher(phrases);
+        for (int i = 0; i < 2000; ++i) {
+            const QString text = randomText(12);
+            bool expected = false;
+            for (const QString& phrase : phrases)
+                expected = expected || text.contains(phrase);
+            QCOMPARE(matcher.OccursIn(text), expected);
+        }
+    }
+};
+
+QTEST_APPLESS_MAIN(TestSpamJudge)
+#include "tst_spamjudge.moc"

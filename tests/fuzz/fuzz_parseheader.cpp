@@ -1,0 +1,16 @@
+// libFuzzer target: a header block from a hostile server, through the
+// parser and the encoded-word decoder.
+#include "analysis/HeaderParser.h"
+#include "analysis/Pop3Message.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
+    CPop3Message message;
+    message.m_strRaw = input;
+    ParseHeader(input, message);
+    return 0;
+}

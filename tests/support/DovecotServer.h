@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMap>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+// A private Dovecot POP3 server on 127.0.0.1 for tests and benchmarks: a
+// throw-away configuration, users in a passwd-file, Maildirs in a temporary
+// folder. Runs as "nobody" when the tests run as root, since Dovecot refuses
+// mail access as root.
+class CDovecotServer
+{
+public:
+    CDovecotServer();
+    ~CDovecotServer();
+
+    // Users and passwords; every user gets an empty Maildir.
+    bool Start(const QMap<QString, QString>& users, QString* error);
+    void Stop();
+
+    quint16 Port() const { return m_port; }
+    QString LogText() const;
+
+    // Replaces a user's mailbox with these messages, in this order. Message
+    // texts use LF line ends, as Maildir files do.
+    bool SetMailbox(const QString& user, const QList<QByteArray>& messages);
+    // The messages still in a user's Maildir, in delivery order.
+    QList<QByteArray> Mailbox(const QString& user) const;
+
+    // The size POP3 reports for a message: its bytes with CR LF line ends.
+    static qint64 Pop3Size(const QByteArray& message);
+
+private:
+    QString Home(const QString& user) const;
+    bool HandToServerUser(const QString& path) const;
+
+    QTemporaryDir m_dir;
+    QProcess m_process;
+    quint16 m_port = 0;
+    uint m_uid = 0;
+    uint m_gid = 0;
+    bool m_asNobody = false;
+};

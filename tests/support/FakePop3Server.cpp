@@ -1,0 +1,59 @@
+#include "FakePop3Server.h"
+
+#include <QTimer>
+
+CFakePop3Server::CFakePop3Server(QList<FakeTurn> script) : m_script(std::move(script))
+{
+    connect(&m_server, &QTcpServer::newConnection, this, &CFakePop3Server::OnNewConnection);
+    m_server.listen(QHostAddress::LocalHost, 0);
+}
+
+void CFakePop3Server::OnNewConnection()
+{
+    m_client = m_server.nextPendingConnection();
+    connect(m_client, &QTcpSocket::readyRead, this, &CFakePop3Server::OnReadyRead);
+    Play(0);
+}
+
+void CFakePop3Server::OnReadyRead()
+{
+    m_pending += m_client->readAll();
+    qsizetype end;
+    while ((end = m_pending.indexOf("\r\n")) >= 0) {
+        m_received.append(m_pending.left(end));
+        m_pending.remove(0, end + 2);
+        Play(int(m_received.size()));
+    }
+}
+
+void CFakePop3Server::Play(int turn)
+{
+    if (turn >= m_script.size() || !m_client)
+        return;
+    const FakeTurn step = m_script[turn];
+    QPointer<QTcpSocket> client = m_client;
+    auto write = [client](const QByteArray& chunk) {
+        if (client && client->state() == QAbstractSocket::ConnectedState) {
+            client->write(chunk);
+            client->flush();
+        }
+    };
+    auto hangUp = [client]() {
+        if (client)
+            client->disconnectFromHost();
+    };
+    if (step.delayMs == 0) {
+        for (const QByteArray& chunk : step.chunks)
+            write(chunk);
+        if (step.close)
+            hangUp();
+        return;
+    }
+    int at = 0;
+    for (const QByteArray& chunk : step.chunks) {
+        at += step.delayMs;
+        QTimer::singleShot(at, this, [write, chunk]() { write(chunk); });
+    }
+    if (step.close)
+        QTimer::singleShot(at, this, hangUp);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+// One scripted answer of the fake server: the chunks it writes, the pause
+// before each chunk, and whether it hangs up afterwards.
+struct FakeTurn
+{
+    QList<QByteArray> chunks;
+    int delayMs = 0;
+    bool close = false;
+};
+
+inline FakeTurn Say(const QByteArray& text) { return FakeTurn{{text}, 0, false}; }
+inline FakeTurn SayAndClose(const QByteArray& text) { return FakeTurn{{text}, 0, true}; }
+inline FakeTurn Silence() { return FakeTurn{}; }
+
+// A POP3 server on a real loopback socket that plays a script: turn 0 on
+// connection (the greeting), turn k when the k-th command line arrives. It
+// records every line the client sends, so tests can assert what went out.
+// It runs on the test's own thread: the client's waits drive it.
+class CFakePop3Server : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CFakePop3Server(QList<FakeTurn> script);
+
+    quint16 Port() const { return m_server.serverPort(); }
+    const QList<QByteArray>& Received() const { return m_received; }
+
+private:
+    void OnNewConnection();
+    void OnReadyRead();
+    void Play(int turn);
+
+    QTcpServer m_server;
+    QPointer<QTcpSocket> m_client;
+    QList<FakeTurn> m_script;
+    QList<QByteArray> m_received;
+    QByteArray m_pending;
+};
