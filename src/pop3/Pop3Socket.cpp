@@ -418,16 +418,16 @@ bool CPop3Socket::Dele(int message)
     return SendCommand("DELE " + QByteArray::number(message)) && ReadStatus();
 }
 
-void CPop3Socket::Quit()
+bool CPop3Socket::Quit()
 {
     if (!m_bConnected)
-        return;
+        return false;
     m_bQuitting = true;
-    if (SendCommand("QUIT"))
-        ReadStatus();
+    const bool confirmed = SendCommand("QUIT") && ReadStatus();
     m_bQuitting = false;
     CloseSocket();
     m_bConnected = false;
     if (m_pSink)
         m_pSink->OnDisconnected();
+    return confirmed;
 }

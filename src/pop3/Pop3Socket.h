@@ -62,7 +62,9 @@ public:
     bool Top(QByteArray& out, int message, int lines);
     bool Uidl(QMap<int, QByteArray>& ids);
     bool Dele(int message);
-    void Quit();
+    // Ends the session; true when the server confirmed QUIT with +OK, which
+    // is when deletions become final (RFC 1939, section 6).
+    bool Quit();
 
     // Ends the running wait at once and fails every later command except
     // Quit, which still says goodbye so that deletions already made are kept.

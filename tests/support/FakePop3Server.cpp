@@ -12,7 +12,8 @@ void CFakePop3Server::OnNewConnection()
 {
     m_client = m_server.nextPendingConnection();
     connect(m_client, &QTcpSocket::readyRead, this, &CFakePop3Server::OnReadyRead);
-    Play(0);
+    ++m_connections;
+    Play(m_turn++);
 }
 
 void CFakePop3Server::OnReadyRead()
@@ -22,7 +23,7 @@ void CFakePop3Server::OnReadyRead()
     while ((end = m_pending.indexOf("\r\n")) >= 0) {
         m_received.append(m_pending.left(end));
         m_pending.remove(0, end + 2);
-        Play(int(m_received.size()));
+        Play(m_turn++);
     }
 }
 

@@ -20,8 +20,9 @@ inline FakeTurn Say(const QByteArray& text) { return FakeTurn{{text}, 0, false};
 inline FakeTurn SayAndClose(const QByteArray& text) { return FakeTurn{{text}, 0, true}; }
 inline FakeTurn Silence() { return FakeTurn{}; }
 
-// A POP3 server on a real loopback socket that plays a script: turn 0 on
-// connection (the greeting), turn k when the k-th command line arrives. It
+// A POP3 server on a real loopback socket that plays a script, one turn for
+// each connection (the greeting) and each command line, in order, across
+// connections made one after the other. It
 // records every line the client sends, so tests can assert what went out.
 // It runs on the test's own thread: the client's waits drive it.
 class CFakePop3Server : public QObject
@@ -33,6 +34,7 @@ public:
 
     quint16 Port() const { return m_server.serverPort(); }
     const QList<QByteArray>& Received() const { return m_received; }
+    int Connections() const { return m_connections; }
 
 private:
     void OnNewConnection();
@@ -44,4 +46,6 @@ private:
     QList<FakeTurn> m_script;
     QList<QByteArray> m_received;
     QByteArray m_pending;
+    int m_turn = 0;
+    int m_connections = 0;
 };

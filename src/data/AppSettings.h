@@ -1,0 +1,20 @@
+#pragma once
+
+// The per-user options: integers in section "Settings" of the settings store
+// of "Quillon, Inc." / "Mailbrake" (the registry on Windows, an INI file under
+// the user's configuration folder elsewhere).
+namespace settings {
+
+inline constexpr char kOrganization[] = "Quillon, Inc.";
+inline constexpr char kApplication[] = "Mailbrake";
+
+inline constexpr char kAutoPurge[] = "AutoPurge";
+inline constexpr char kStartInTray[] = "StartInTray";
+inline constexpr char kAutoStart[] = "AutoStart";
+inline constexpr char kAutoReceive[] = "AutoReceive";
+inline constexpr char kInterval[] = "Interval";
+
+int ReadInt(const char* key, int fallback);
+void WriteInt(const char* key, int value);
+
+} // namespace settings

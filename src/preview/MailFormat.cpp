@@ -1,0 +1,183 @@
+#include "preview/MailFormat.h"
+
+#include "data/TextCodec.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+QString FormatSizeKB(qint64 bytes)
+{
+    const qint64 kilobytes = bytes <= 1024 ? 1 : (bytes + 1023) / 1024;
+    QString digits = QString::number(kilobytes);
+    for (qsizetype i = digits.size() - 3; i > 0; i -= 3)
+        digits.insert(i, u',');
+    return digits + QStringLiteral(" KB");
+}
+
+namespace {
+
+int MonthNumber(QStringView name)
+{
+    static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
+                                          "jul", "aug", "sep", "oct", "nov", "dec"};
+    if (name.size() < 3)
+        return 0;
+    const QString head = mb::AsciiLower(name.left(3).toString());
+    for (int i = 0; i < 12; ++i) {
+        if (head == QLatin1String(kMonths[i]))
+            return i + 1;
+    }
+    return 0;
+}
+
+bool IsWeekday(QStringView token)
+{
+    static const char* const kDays[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
+    if (token.size() < 3)
+        return false;
+    const QString head = mb::AsciiLower(token.left(3).toString());
+    for (const char* day : kDays) {
+        if (head == QLatin1String(day))
+            return true;
+    }
+    return false;
+}
+
+// Zone offset in seconds east of UTC; false when the token is no zone.
+bool ZoneOffset(const QString& token, int& seconds)
+{
+    static const QRegularExpression numeric(QStringLiteral("^([+-])(\\d\\d):?(\\d\\d)$"));
+    const QRegularExpressionMatch match = numeric.match(token);
+    if (match.hasMatch()) {
+        const int hours = match.captured(2).toInt();
+        const int minutes = match.captured(3).toInt();
+        if (minutes > 59)
+            return false;
+        seconds = (hours * 3600 + minutes * 60) * (match.captured(1) == QLatin1String("-") ? -1 : 1);
+        return true;
+    }
+    struct Named { const char* name; int hours; };
+    static const Named kNamed[] = {{"ut", 0},   {"utc", 0},  {"gmt", 0},  {"z", 0},
+                                   {"est", -5}, {"edt", -4}, {"cst", -6}, {"cdt", -5},
+                                   {"mst", -7}, {"mdt", -6}, {"pst", -8}, {"pdt", -7}};
+    const QString lower = mb::AsciiLower(token);
+    for (const Named& zone : kNamed) {
+        if (lower == QLatin1String(zone.name)) {
+            seconds = zone.hours * 3600;
+            return true;
+        }
+    }
+    // Other single military letters carry no reliable meaning (RFC 5322,
+    // section 4.3): taken as UTC.
+    if (lower.size() == 1 && lower[0] >= u'a' && lower[0] <= u'z') {
+        seconds = 0;
+        return true;
+    }
+    return false;
+}
+
+QString WithoutComments(const QString& text)
+{
+    QString out;
+    int depth = 0;
+    for (QChar c : text) {
+        if (c == u'(')
+            ++depth;
+        else if (c == u')' && depth > 0)
+            --depth;
+        else if (depth == 0)
+            out += c;
+    }
+    return out;
+}
+
+} // namespace
+
+QDateTime ParseRfc5322Date(const QString& text)
+{
+    QString cleaned = WithoutComments(text);
+    cleaned.replace(u',', u' ');
+    QStringList tokens = cleaned.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    if (!tokens.isEmpty() && IsWeekday(tokens.first()) && !tokens.first().at(0).isDigit())
+        tokens.removeFirst();
+    if (tokens.size() < 4)
+        return {};
+
+    // day month year, or month day year as some mailers write it
+    int day = 0;
+    int month = 0;
+    bool ok = false;
+    if (MonthNumber(tokens[0]) != 0 && tokens[1].toInt(&ok) > 0 && ok) {
+        month = MonthNumber(tokens[0]);
+        day = tokens[1].toInt();
+    } else {
+        day = tokens[0].toInt(&ok);
+        if (!ok)
+            return {};
+        month = MonthNumber(tokens[1]);
+    }
+    int year = tokens[2].toInt(&ok);
+    if (!ok || month == 0 || year < 0)
+        return {};
+    if (tokens[2].size() <= 2)
+        year += year < 50 ? 2000 : 1900;
+    else if (tokens[2].size() == 3)
+        year += 1900;
+
+    const QStringList clock = tokens[3].split(u':');
+    if (clock.size() < 2 || clock.size() > 3)
+        return {};
+    int parts[3] = {0, 0, 0};
+    for (int i = 0; i < clock.size(); ++i) {
+        parts[i] = clock[i].toInt(&ok);
+        if (!ok)
+            return {};
+    }
+    const QDate date(year, month, day);
+    // A leap second (":60") is read as the last second of its minute.
+    const QTime time(parts[0], parts[1], qMin(parts[2], 59));
+    if (!date.isValid() || !time.isValid())
+        return {};
+
+    int offset = 0;
+    if (tokens.size() >= 5 && !ZoneOffset(tokens[4], offset))
+        offset = 0; // an unknown zone is taken as UTC
+    return QDateTime(date, time, QTimeZone(offset));
+}
+
+QDateTime ParseMailDate(const QString& text, const QDateTime& now)
+{
+    const QDateTime parsed = ParseRfc5322Date(text);
+    return parsed.isValid() ? parsed : now;
+}
+
+QString FormatMailDate(const QDateTime& when)
+{
+    return when.toLocalTime().toString(QStringLiteral("MM/dd/yy HH:mm:ss"));
+}
+
+QString ExtractAddress(const QString& sender)
+{
+    QString out;
+    const qsizetype n = sender.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = sender[i];
+        if (c == u'"') {
+            const qsizetype close = sender.indexOf(u'"', i + 1);
+            i = close < 0 ? n : close;
+        } else if (c == u'<') {
+            const qsizetype close = sender.indexOf(u'>', i + 1);
+            const qsizetype end = close < 0 ? n : close;
+            out += sender.mid(i + 1, end - i - 1);
+            out += u',';
+            i = end;
+        } else if (c == u'=') {
+            const qsizetype close = sender.indexOf(QStringLiteral("?="), i + 1);
+            i = close < 0 ? n : close + 1;
+        }
+    }
+    if (!out.isEmpty())
+        out.chop(1);
+    return out;
+}

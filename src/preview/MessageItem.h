@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QByteArray>
+
+// What a message-list row keeps besides its texts.
+struct CMessageItem
+{
+    int m_nMsgNum = 0;      // the POP3 number in the session that listed it
+    QByteArray m_strHeader; // the raw header block, for the header pane
+    QByteArray m_strUid;    // the server's unique id, when it offers UIDL
+};

@@ -1,0 +1,290 @@
+#include "preview/PreviewFlows.h"
+
+#include "analysis/HeaderParser.h"
+#include "analysis/Pop3Message.h"
+#include "analysis/SpamJudge.h"
+#include "data/AppSettings.h"
+#include "preview/MailFormat.h"
+#include "preview/MessageRows.h"
+#include "preview/Prompts.h"
+
+#include <QCoreApplication>
+#include <QHash>
+
+using namespace previewtext;
+
+namespace {
+
+// Counts the flows on the stack, so the owner can tell whether one runs.
+class FlowScope
+{
+public:
+    FlowScope(int& depth, bool& aborted) : m_depth(depth)
+    {
+        if (m_depth++ == 0)
+            aborted = false;
+    }
+    ~FlowScope() { --m_depth; }
+
+private:
+    int& m_depth;
+};
+
+// Errors after which the session cannot go on.
+bool IsSessionBroken(Pop3Error error)
+{
+    return error != Pop3Error::None && error != Pop3Error::Negative && error != Pop3Error::BadReply;
+}
+
+CFlowResult Failed(const QString& text)
+{
+    return CFlowResult{0, true, text};
+}
+
+} // namespace
+
+CPreviewFlows::CPreviewFlows(IMessageRows& rows, IPreviewHost& host, IPrompts& prompts)
+    : m_rows(rows), m_host(host), m_prompts(prompts)
+{
+}
+
+CPreviewFlows::~CPreviewFlows()
+{
+    if (m_pSession)
+        m_pSession->m_pSink = nullptr;
+}
+
+void CPreviewFlows::OnConnected()
+{
+    m_host.SetStatusText(kConnected);
+}
+
+void CPreviewFlows::OnDisconnected()
+{
+    m_host.SetStatusText(kDisconnected);
+}
+
+void CPreviewFlows::Abort()
+{
+    m_bAborted = true;
+    if (m_pSession)
+        m_pSession->Abort();
+}
+
+void CPreviewFlows::Drain()
+{
+    // Let the new row paint and the interface answer between two messages.
+    QCoreApplication::processEvents();
+}
+
+QString CPreviewFlows::FailureText(bool duringLogin) const
+{
+    const Pop3Error error = m_pSession ? m_pSession->LastError() : Pop3Error::Connect;
+    switch (error) {
+    case Pop3Error::SocketCreate:
+    case Pop3Error::Connect:
+        return kCannotConnect;
+    case Pop3Error::Negative:
+    case Pop3Error::BadCommand:
+        return duringLogin ? kLoginFailed : kNoAnswer;
+    default:
+        return kNoAnswer;
+    }
+}
+
+bool CPreviewFlows::Connect(const QString& server, int timeout, const QString& user,
+                            const QString& password)
+{
+    if (m_pSession)
+        m_pSession->m_pSink = nullptr;
+    m_pSession = std::make_unique<CPop3Socket>();
+    m_pSession->m_nTimeout = timeout;
+    m_pSession->m_pSink = this;
+    if (m_bAborted)
+        m_pSession->Abort();
+    return m_pSession->Login(server, user, password, m_nPort);
+}
+
+bool CPreviewFlows::Disconnect()
+{
+    if (!m_pSession)
+        return false;
+    const bool confirmed = m_pSession->Quit();
+    m_pSession->m_pSink = nullptr;
+    m_pSession.reset();
+    return confirmed;
+}
+
+int CPreviewFlows::FindFirstChecked() const
+{
+    return FindNextChecked(0);
+}
+
+int CPreviewFlows::FindNextChecked(int from) const
+{
+    for (int row = from; row < m_rows.RowCount(); ++row) {
+        if (m_rows.IsRowTicked(row))
+            return row;
+    }
+    return -1;
+}
+
+CFlowResult CPreviewFlows::PreviewMail(const QString& server, int timeout, const QString& user,
+                                       const QString& password)
+{
+    return Receive(server, timeout, user, password, false);
+}
+
+CFlowResult CPreviewFlows::PreviewAndPurge(const QString& server, int timeout, const QString& user,
+                                           const QString& password)
+{
+    return Receive(server, timeout, user, password, true);
+}
+
+CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QString& user,
+                                   const QString& password, bool alwaysPurge)
+{
+    FlowScope scope(m_nDepth, m_bAborted);
+    m_rows.DeleteAllRows();
+    m_host.SetStatusText(kReceiving);
+
+    CFlowResult result;
+    int listed = 0;
+    if (!Connect(server, timeout, user, password)) {
+        result = Failed(FailureText(true));
+    } else {
+        int count = 0;
+        int size = 0;
+        if (!m_pSession->Stat(count, size)) {
+            result = Failed(FailureText(false));
+        } else {
+            QList<quint32> sizes;
+            m_pSession->List(sizes);
+            // Unique ids let a later session find each message again, whatever
+            // its number by then. A server without UIDL simply has none.
+            QMap<int, QByteArray> ids;
+            if (!m_pSession->Uidl(ids) && IsSessionBroken(m_pSession->LastError()))
+                result = Failed(FailureText(false));
+            const QDateTime now = QDateTime::currentDateTime();
+            for (int n = 1; n <= count && !result.bFailed && !m_bAborted; ++n) {
+                CPop3Message message;
+                if (!GetMessageHeader(*m_pSession, n, message) && IsSessionBroken(m_pSession->LastError())) {
+                    // A silent or lost server would fail every further fetch.
+                    result = Failed(FailureText(false));
+                    break;
+                }
+                const int row = n - 1;
+                const QString shownSize = row < sizes.size() ? FormatSizeKB(sizes[row]) : QString();
+                m_rows.AppendRow(message.m_strSubject, message.m_strFrom,
+                                 FormatMailDate(ParseMailDate(message.m_strDate, now)), shownSize,
+                                 CMessageItem{n, message.m_strRaw, ids.value(n)});
+                ++listed;
+                Drain();
+            }
+        }
+    }
+    Disconnect();
+    if (m_bAborted)
+        return CFlowResult{listed, true, QString()};
+
+    m_host.SetStatusText(kJudging);
+    CSpamJudge(m_host.BlockedSubjects(), m_host.Blacklist(), m_host.SafeList()).JudgeSpam(m_rows);
+
+    // Only a preview that went through purges: a session that broke halfway
+    // leaves the user to look first.
+    if (!result.bFailed && (alwaysPurge || settings::ReadInt(settings::kAutoPurge, 0) != 0)) {
+        const CFlowResult purge = PurgeChecked(server, timeout, user, password);
+        if (purge.bFailed)
+            result = purge;
+    }
+    result.nCount = listed;
+    if (result.bFailed)
+        m_host.SetStatusText(result.strFailure);
+    return result;
+}
+
+CFlowResult CPreviewFlows::PurgeChecked(const QString& server, int timeout, const QString& user,
+                                        const QString& password)
+{
+    return DeleteTicked(server, timeout, user, password, false);
+}
+
+CFlowResult CPreviewFlows::DeleteChecked(const QString& server, int timeout, const QString& user,
+                                         const QString& password)
+{
+    if (FindFirstChecked() < 0)
+        return {};
+    if (!m_prompts.AskYesNo(kDeleteQuestion, kDeleteCaption, IPrompts::Icon::Question))
+        return {};
+    return DeleteTicked(server, timeout, user, password, true);
+}
+
+CFlowResult CPreviewFlows::DeleteTicked(const QString& server, int timeout, const QString& user,
+                                        const QString& password, bool announce)
+{
+    if (FindFirstChecked() < 0)
+        return {};
+    FlowScope scope(m_nDepth, m_bAborted);
+
+    CFlowResult result;
+    int deleted = 0;
+    if (!Connect(server, timeout, user, password)) {
+        result = Failed(FailureText(true));
+    } else {
+        if (announce)
+            m_host.SetStatusText(kDeleting);
+
+        // Numbers change between sessions when another program takes or
+        // deletes mail; the unique ids do not. Map each listed id onto this
+        // session's number.
+        bool byId = false;
+        for (int row = 0; row < m_rows.RowCount() && !byId; ++row)
+            byId = m_rows.IsRowTicked(row) && !m_rows.RowItem(row).m_strUid.isEmpty();
+        QHash<QByteArray, int> numberOf;
+        if (byId) {
+            QMap<int, QByteArray> ids;
+            if (!m_pSession->Uidl(ids))
+                result = Failed(kNoAnswer); // cannot tell which message is which: delete nothing
+            for (auto it = ids.begin(); it != ids.end(); ++it)
+                numberOf.insert(it.value(), it.key());
+        }
+
+        int from = 0; // rows before this one are ticked but must stay
+        int row;
+        while (!result.bFailed && !m_bAborted && (row = FindNextChecked(from)) >= 0) {
+            const CMessageItem item = m_rows.RowItem(row);
+            int number = item.m_nMsgNum;
+            if (byId) {
+                if (item.m_strUid.isEmpty()) {
+                    // Listed without an id: there is no safe way to find it.
+                    from = row + 1;
+                    continue;
+                }
+                const auto found = numberOf.constFind(item.m_strUid);
+                if (found == numberOf.constEnd()) {
+                    // Already gone from the server: nothing to delete.
+                    m_rows.DeleteRow(row);
+                    Drain();
+                    continue;
+                }
+                number = found.value();
+            }
+            if (!m_pSession->Dele(number)) {
+                if (IsSessionBroken(m_pSession->LastError()))
+                    result = Failed(kNoAnswer);
+                break;
+            }
+            ++deleted;
+            m_rows.DeleteRow(row);
+            Drain();
+        }
+    }
+    // QUIT makes the deletions final; unconfirmed, none of them may have happened.
+    const bool confirmed = Disconnect();
+    if (deleted > 0 && !confirmed && !result.bFailed)
+        result = Failed(kNoAnswer);
+    result.nCount = deleted;
+    if (result.bFailed && !m_bAborted)
+        m_host.SetStatusText(result.strFailure);
+    return result;
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "pop3/Pop3Socket.h"
+#include "pop3/Pop3StatusSink.h"
+
+#include <QString>
+
+#include <memory>
+
+class IMessageRows;
+class IPreviewHost;
+class IPrompts;
+
+// The outcome of a flow. A failed session is never an empty mailbox: the
+// caller shows `failure` instead of "沒有新的郵件".
+struct CFlowResult
+{
+    int nCount = 0; // messages listed, or deleted
+    bool bFailed = false;
+    QString strFailure;
+};
+
+// The receive, purge and delete flows of the message list: what the list
+// does with a POP3 session, without any widget. Owns at most one session at
+// a time. Every wait keeps the interface live, so commands can arrive while a
+// flow runs; the frame's busy flag keeps them from starting a second flow.
+class CPreviewFlows : public CPop3StatusSink
+{
+public:
+    static constexpr quint16 kPop3Port = 110;
+
+    CPreviewFlows(IMessageRows& rows, IPreviewHost& host, IPrompts& prompts);
+    ~CPreviewFlows() override;
+
+    // Lists the mailbox, judges it and, with "AutoPurge" set, deletes the spam.
+    CFlowResult PreviewMail(const QString& server, int timeout, const QString& user, const QString& password);
+    // The same, always deleting the spam.
+    CFlowResult PreviewAndPurge(const QString& server, int timeout, const QString& user, const QString& password);
+    // Deletes the ticked rows on the server, without asking.
+    CFlowResult PurgeChecked(const QString& server, int timeout, const QString& user, const QString& password);
+    // Asks, then deletes the ticked rows on the server.
+    CFlowResult DeleteChecked(const QString& server, int timeout, const QString& user, const QString& password);
+
+    bool Connect(const QString& server, int timeout, const QString& user, const QString& password);
+    // Ends the session; true when the server confirmed its end.
+    bool Disconnect();
+    int FindFirstChecked() const;
+
+    // Ends a running flow as soon as possible; the session still says QUIT.
+    void Abort();
+    bool IsRunning() const { return m_nDepth > 0; }
+
+    quint16 m_nPort = kPop3Port; // tests point this at their own server
+
+    // CPop3StatusSink
+    void OnConnected() override;
+    void OnDisconnected() override;
+
+private:
+    CFlowResult Receive(const QString& server, int timeout, const QString& user,
+                        const QString& password, bool alwaysPurge);
+    CFlowResult DeleteTicked(const QString& server, int timeout, const QString& user,
+                             const QString& password, bool announce);
+    int FindNextChecked(int from) const;
+    void Drain();
+    QString FailureText(bool duringLogin) const;
+
+    IMessageRows& m_rows;
+    IPreviewHost& m_host;
+    IPrompts& m_prompts;
+    std::unique_ptr<CPop3Socket> m_pSession;
+    bool m_bAborted = false;
+    int m_nDepth = 0;
+};
+
+namespace previewtext {
+inline const QString kReceiving = QStringLiteral("郵件訊息接收中...");
+inline const QString kJudging = QStringLiteral("判斷垃圾郵件...");
+inline const QString kDeleting = QStringLiteral("正在刪除郵件...");
+inline const QString kConnected = QStringLiteral("與 Pop3 郵件伺服器建立連線");
+inline const QString kDisconnected = QStringLiteral("中斷 Pop3 郵件伺服器連線");
+inline const QString kCannotConnect = QStringLiteral("無法連線到遠端伺服器！");
+inline const QString kLoginFailed = QStringLiteral("登入失敗，請檢查帳號與密碼！");
+inline const QString kNoAnswer = QStringLiteral("伺服器沒有回應！");
+inline const QString kDeleteQuestion = QStringLiteral("您確定要刪除所有選取的郵件訊息？");
+inline const QString kDeleteCaption = QStringLiteral("刪除郵件訊息");
+} // namespace previewtext
