@@ -36,9 +36,18 @@ bool IsValidUtf8(const QByteArray& bytes)
 
 QString DecodeUtf8OrCp950(const QByteArray& bytes)
 {
-    if (IsValidUtf8(bytes))
-        return QString::fromUtf8(bytes);
-    return DecodeCp950(bytes);
+    bool ascii = true;
+    for (char c : bytes) {
+        if (quint8(c) >= 0x80) {
+            ascii = false;
+            break;
+        }
+    }
+    if (ascii)
+        return QString::fromLatin1(bytes);
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    return decoder.hasError() ? DecodeCp950(bytes) : text;
 }
 
 QByteArray AsciiLower(QByteArray bytes)

@@ -98,7 +98,8 @@ QDateTime ParseRfc5322Date(const QString& text)
 {
     QString cleaned = WithoutComments(text);
     cleaned.replace(u',', u' ');
-    QStringList tokens = cleaned.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    static const QRegularExpression blanks(QStringLiteral("\\s+"));
+    QStringList tokens = cleaned.split(blanks, Qt::SkipEmptyParts);
     if (!tokens.isEmpty() && IsWeekday(tokens.first()) && !tokens.first().at(0).isDigit())
         tokens.removeFirst();
     if (tokens.size() < 4)
@@ -154,7 +155,11 @@ QDateTime ParseMailDate(const QString& text, const QDateTime& now)
 
 QString FormatMailDate(const QDateTime& when)
 {
-    return when.toLocalTime().toString(QStringLiteral("MM/dd/yy HH:mm:ss"));
+    const QDateTime local = when.toLocalTime();
+    const QDate date = local.date();
+    const QTime time = local.time();
+    return QString::asprintf("%02d/%02d/%02d %02d:%02d:%02d", date.month(), date.day(), date.year() % 100,
+                             time.hour(), time.minute(), time.second());
 }
 
 QString ExtractAddress(const QString& sender)

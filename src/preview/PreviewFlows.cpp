@@ -73,8 +73,12 @@ void CPreviewFlows::Abort()
 
 void CPreviewFlows::Drain()
 {
-    // Let the new row paint and the interface answer between two messages.
+    // Let new rows paint and the interface answer between two messages. Every
+    // network wait runs the event loop too, so a few times a second is enough.
+    if (m_sinceDrain.isValid() && m_sinceDrain.elapsed() < kDrainMilliseconds)
+        return;
     QCoreApplication::processEvents();
+    m_sinceDrain.start();
 }
 
 QString CPreviewFlows::FailureText(bool duringLogin) const

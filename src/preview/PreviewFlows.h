@@ -3,6 +3,7 @@
 #include "pop3/Pop3Socket.h"
 #include "pop3/Pop3StatusSink.h"
 
+#include <QElapsedTimer>
 #include <QString>
 
 #include <memory>
@@ -71,6 +72,8 @@ private:
     std::unique_ptr<CPop3Socket> m_pSession;
     bool m_bAborted = false;
     int m_nDepth = 0;
+    QElapsedTimer m_sinceDrain;
+    static constexpr int kDrainMilliseconds = 30;
 };
 
 namespace previewtext {

@@ -1,0 +1,81 @@
+// Previews N messages (default 1,000) from a local Dovecot twice: with the
+// bare session (STAT, LIST, TOP n 0 for each, QUIT) and through the message
+// list (the same commands plus UIDL, parsing, one row each, repaint between
+// rows, judgement). Goal: the list costs at most 25 % more time.
+//
+//   bench_viewpreview [N]       (runs on the offscreen platform by default)
+#include "pop3/Pop3Socket.h"
+#include "preview/SkimmerView.h"
+#include "uikit/Resources.h"
+
+#include "DovecotServer.h"
+#include "SampleMailbox.h"
+#include "TestFrame.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    InitMailbrakeResources();
+    const int count = argc > 1 ? QByteArray(argv[1]).toInt() : 1000;
+
+    CDovecotServer server;
+    QString error;
+    QList<QByteArray> messages;
+    const QList<SampleMessage> sample = SampleMailbox();
+    for (int i = 0; i < count; ++i)
+        messages << sample[i % sample.size()].text;
+    if (!server.Start({{QStringLiteral("bench"), QStringLiteral("bench")}}, &error)
+        || !server.SetMailbox(QStringLiteral("bench"), messages)) {
+        std::fprintf(stderr, "cannot start dovecot: %s\n", qPrintable(error));
+        return 1;
+    }
+
+    auto bare = [&]() {
+        CPop3Socket session;
+        session.Login(QStringLiteral("127.0.0.1"), QStringLiteral("bench"), QStringLiteral("bench"), server.Port());
+        int n = 0;
+        int size = 0;
+        QList<quint32> sizes;
+        session.Stat(n, size);
+        session.List(sizes);
+        QByteArray text;
+        for (int i = 1; i <= n; ++i)
+            session.Top(text, i, 0);
+        session.Quit();
+        return n;
+    };
+
+    CTestFrame frame;
+    frame.blocked = SampleBlockedSubjects();
+    frame.blacklist = SampleBlacklist();
+    frame.safe = SampleSafeList();
+    CSkimmerView view(frame);
+    view.resize(900, 600);
+    view.show();
+    view.Flows().m_nPort = server.Port();
+
+    bare(); // Dovecot builds its index on the first session
+    double bareSeconds = 1e9;
+    double viewSeconds = 1e9;
+    int rows = 0;
+    for (int round = 0; round < 3; ++round) {
+        QElapsedTimer timer;
+        timer.start();
+        bare();
+        bareSeconds = qMin(bareSeconds, timer.nsecsElapsed() / 1e9);
+        timer.restart();
+        rows = view.PreviewMail(QStringLiteral("127.0.0.1"), 60, QStringLiteral("bench"), QStringLiteral("bench")).nCount;
+        viewSeconds = qMin(viewSeconds, timer.nsecsElapsed() / 1e9);
+    }
+    std::printf("messages %d, rows %d (best of 3)\n", count, rows);
+    std::printf("bare session:      %8.3f s\n", bareSeconds);
+    std::printf("through the list:  %8.3f s (%+.0f %%)\n", viewSeconds, (viewSeconds / bareSeconds - 1) * 100);
+    return 0;
+}

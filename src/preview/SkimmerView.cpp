@@ -1,0 +1,322 @@
+#include "preview/SkimmerView.h"
+
+#include "data/TextCodec.h"
+#include "dialogs/InputDialog.h"
+#include "preview/MailFormat.h"
+#include "preview/SkimmerFrame.h"
+#include "uikit/CommandIds.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QTimer>
+
+Q_DECLARE_METATYPE(CMessageItem)
+
+namespace {
+constexpr int kItemRole = Qt::UserRole + 1;
+constexpr int kFlushMilliseconds = 100;
+enum Column { kSubject, kSender, kDate, kSize, kColumnCount };
+} // namespace
+
+CSkimmerView::CSkimmerView(ISkimmerFrame& frame, QWidget* parent)
+    : QTreeWidget(parent), m_frame(frame), m_flows(*this, frame, frame.Prompts()),
+      m_background(QStringLiteral(":/res/list_background.png"))
+{
+    setObjectName(QStringLiteral("messageList"));
+    setColumnCount(kColumnCount);
+    setHeaderLabels({QStringLiteral("主旨"), QStringLiteral("寄件者"), QStringLiteral("日期"), QStringLiteral("大小")});
+    setRootIsDecorated(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    header()->setStretchLastSection(false);
+    header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    viewport()->setAutoFillBackground(true);
+
+    AddCommand(ID_RECEIVE_MAIL, QStringLiteral("連線並預覽郵件標題(&R)"), Qt::Key_F5, &CSkimmerView::OnReceiveMail);
+    AddCommand(ID_DELETE_MAIL, QStringLiteral("刪除郵件(&D)"), Qt::Key_Delete, &CSkimmerView::OnDeleteMail);
+    AddCommand(ID_BLOCK_SUBJECT, QStringLiteral("封鎖郵件主旨..."), Qt::Key_F6, &CSkimmerView::OnBlockSubject);
+    AddCommand(ID_ADD_BLACKLIST, QStringLiteral("加入黑名單..."), Qt::Key_F8, &CSkimmerView::OnAddBlacklist);
+    AddCommand(ID_ADD_SAFE_LIST, QStringLiteral("加入安全名單..."), Qt::Key_F7, &CSkimmerView::OnAddSafeList);
+    AddCommand(ID_EDIT_SELECT_ALL, QStringLiteral("全選(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A), &CSkimmerView::OnTickAll);
+
+    connect(this, &QTreeWidget::itemSelectionChanged, this, &CSkimmerView::UpdateCommands);
+    connect(this, &QTreeWidget::itemClicked, this, &CSkimmerView::ShowSelectedHeader);
+    UpdateCommands();
+}
+
+CSkimmerView::~CSkimmerView()
+{
+    qDeleteAll(m_pendingRows);
+}
+
+void CSkimmerView::FlushPendingRows() const
+{
+    if (m_pendingRows.isEmpty())
+        return;
+    auto* self = const_cast<CSkimmerView*>(this);
+    self->addTopLevelItems(m_pendingRows);
+    m_pendingRows.clear();
+    self->m_sinceFlush.restart();
+}
+
+QAction* CSkimmerView::AddCommand(int id, const QString& text, const QKeySequence& key,
+                                  void (CSkimmerView::*slot)())
+{
+    auto* action = new QAction(text, this);
+    action->setObjectName(QStringLiteral("command%1").arg(id));
+    action->setData(id);
+    action->setShortcut(key);
+    action->setShortcutContext(Qt::WindowShortcut);
+    connect(action, &QAction::triggered, this, slot);
+    addAction(action);
+    m_commands.append(action);
+    return action;
+}
+
+QAction* CSkimmerView::Command(int id) const
+{
+    for (QAction* action : m_commands) {
+        if (action->data().toInt() == id)
+            return action;
+    }
+    return nullptr;
+}
+
+CFlowResult CSkimmerView::PreviewMail(const QString& server, int timeout, const QString& user,
+                                      const QString& password)
+{
+    return m_flows.PreviewMail(server, timeout, user, password);
+}
+
+CFlowResult CSkimmerView::PreviewAndPurge(const QString& server, int timeout, const QString& user,
+                                          const QString& password)
+{
+    return m_flows.PreviewAndPurge(server, timeout, user, password);
+}
+
+CFlowResult CSkimmerView::DeleteChecked(const QString& server, int timeout, const QString& user,
+                                        const QString& password)
+{
+    return m_flows.DeleteChecked(server, timeout, user, password);
+}
+
+int CSkimmerView::SelectedRow() const
+{
+    FlushPendingRows();
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    return selected.isEmpty() ? -1 : indexOfTopLevelItem(selected.first());
+}
+
+int CSkimmerView::RowCount() const
+{
+    FlushPendingRows();
+    return topLevelItemCount();
+}
+
+QString CSkimmerView::RowSubject(int row) const
+{
+    FlushPendingRows();
+    return topLevelItem(row)->text(kSubject);
+}
+
+QString CSkimmerView::RowSender(int row) const
+{
+    FlushPendingRows();
+    return topLevelItem(row)->text(kSender);
+}
+
+void CSkimmerView::TickRow(int row)
+{
+    FlushPendingRows();
+    topLevelItem(row)->setCheckState(kSubject, Qt::Checked);
+}
+
+bool CSkimmerView::IsRowTicked(int row) const
+{
+    FlushPendingRows();
+    return topLevelItem(row)->checkState(kSubject) == Qt::Checked;
+}
+
+CMessageItem CSkimmerView::RowItem(int row) const
+{
+    FlushPendingRows();
+    return topLevelItem(row)->data(kSubject, kItemRole).value<CMessageItem>();
+}
+
+void CSkimmerView::DeleteAllRows()
+{
+    qDeleteAll(m_pendingRows);
+    m_pendingRows.clear();
+    clear();
+}
+
+void CSkimmerView::AppendRow(const QString& subject, const QString& sender, const QString& date,
+                             const QString& size, const CMessageItem& item)
+{
+    auto* row = new QTreeWidgetItem({subject, sender, date, size});
+    row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
+    row->setCheckState(kSubject, Qt::Unchecked);
+    row->setData(kSubject, kItemRole, QVariant::fromValue(item));
+    if (m_pendingRows.isEmpty() && topLevelItemCount() == 0) {
+        // The first row shows at once, and starts the clock.
+        addTopLevelItem(row);
+        m_sinceFlush.start();
+        return;
+    }
+    m_pendingRows.append(row);
+    if (m_sinceFlush.elapsed() >= kFlushMilliseconds)
+        FlushPendingRows();
+    else if (m_pendingRows.size() == 1)
+        QTimer::singleShot(kFlushMilliseconds, this, [this]() { FlushPendingRows(); });
+}
+
+void CSkimmerView::DeleteRow(int row)
+{
+    FlushPendingRows();
+    delete takeTopLevelItem(row);
+}
+
+void CSkimmerView::OnTickAll()
+{
+    FlushPendingRows();
+    for (int row = 0; row < RowCount(); ++row)
+        TickRow(row);
+}
+
+void CSkimmerView::OnBlockSubject()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    CInputDialog dialog(this);
+    dialog.m_strTitle = QStringLiteral("加入封鎖郵件主旨");
+    dialog.m_strPrompt = QStringLiteral("輸入封鎖郵件主旨");
+    dialog.m_strValue = RowSubject(row);
+    if (dialog.exec() == QDialog::Accepted)
+        m_frame.AddBlockedSubject(dialog.m_strValue);
+}
+
+void CSkimmerView::AddSender(const QString& title, void (ISkimmerFrame::*add)(const QString&))
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    const QString sender = RowSender(row);
+    const QString address = ExtractAddress(sender);
+    CInputDialog dialog(this);
+    dialog.m_strTitle = title;
+    dialog.m_strValue = address.isEmpty() ? sender : address;
+    if (dialog.exec() == QDialog::Accepted)
+        (m_frame.*add)(dialog.m_strValue);
+}
+
+void CSkimmerView::OnAddBlacklist()
+{
+    AddSender(QStringLiteral("加入郵件黑名單"), &ISkimmerFrame::AddToBlacklist);
+}
+
+void CSkimmerView::OnAddSafeList()
+{
+    AddSender(QStringLiteral("加入安全名單"), &ISkimmerFrame::AddToSafeList);
+}
+
+void CSkimmerView::OnDeleteMail()
+{
+    m_frame.SetStatusText(previewtext::kDeleting);
+    m_frame.OnDeleteMail();
+}
+
+void CSkimmerView::OnReceiveMail()
+{
+    m_frame.SetStatusText(QStringLiteral("連線中..."));
+    m_frame.OnReceiveMail();
+}
+
+void CSkimmerView::ShowSelectedHeader()
+{
+    const int row = SelectedRow();
+    if (row >= 0)
+        m_frame.SetHeaderText(mb::DecodeUtf8OrCp950(RowItem(row).m_strHeader));
+}
+
+void CSkimmerView::UpdateCommands()
+{
+    const bool selected = SelectedRow() >= 0;
+    for (int id : {ID_BLOCK_SUBJECT, ID_ADD_BLACKLIST, ID_ADD_SAFE_LIST})
+        Command(id)->setEnabled(selected);
+}
+
+void CSkimmerView::resizeEvent(QResizeEvent* event)
+{
+    QTreeWidget::resizeEvent(event);
+    const int unit = viewport()->width() / 10;
+    const int widths[kColumnCount] = {4 * unit, 4 * unit, unit, unit};
+    for (int column = 0; column < kColumnCount; ++column)
+        setColumnWidth(column, widths[column]);
+}
+
+void CSkimmerView::keyPressEvent(QKeyEvent* event)
+{
+    FlushPendingRows();
+    const int selected = SelectedRow();
+    const int key = event->key();
+    const bool moves = key == Qt::Key_Down || key == Qt::Key_Up || key == Qt::Key_PageDown
+        || key == Qt::Key_PageUp;
+    if (selected < 0 || !moves) {
+        QTreeWidget::keyPressEvent(event);
+        return;
+    }
+    int current = selected;
+    if (key == Qt::Key_Down && current < RowCount() - 1)
+        ++current;
+    else if (key == Qt::Key_Up && current > 0)
+        --current;
+    else if (key == Qt::Key_PageDown)
+        current = RowCount() - 1;
+    else if (key == Qt::Key_PageUp)
+        current = 0;
+    clearSelection();
+    QTreeWidgetItem* item = topLevelItem(current);
+    setCurrentItem(item);
+    item->setSelected(true);
+    scrollToItem(item);
+    ShowSelectedHeader();
+    event->accept();
+}
+
+void CSkimmerView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (QMenu* menu = m_frame.MailMenu()) {
+        menu->exec(event->globalPos());
+        return;
+    }
+    QMenu menu(this);
+    menu.addAction(Command(ID_RECEIVE_MAIL));
+    menu.addAction(Command(ID_DELETE_MAIL));
+    menu.addSeparator();
+    menu.addAction(Command(ID_BLOCK_SUBJECT));
+    menu.addAction(Command(ID_ADD_BLACKLIST));
+    menu.addAction(Command(ID_ADD_SAFE_LIST));
+    menu.addSeparator();
+    menu.addAction(Command(ID_EDIT_SELECT_ALL));
+    menu.exec(event->globalPos());
+}
+
+void CSkimmerView::paintEvent(QPaintEvent* event)
+{
+    if (!m_background.isNull()) {
+        // The watermark sits at the right edge, 80 % of the way down.
+        QPainter painter(viewport());
+        const QRect area = viewport()->rect();
+        const int x = area.width() - m_background.width();
+        const int y = (area.height() - m_background.height()) * 8 / 10;
+        painter.drawPixmap(x, y, m_background);
+    }
+    QTreeWidget::paintEvent(event);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+// The program's command identifiers. Each command is one QAction; the
+// numbers name them in tests and tie menus, keys and the toolbar together.
+enum CommandId : int {
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+    ID_HELP_FINDER = 57667,
+    ID_EDIT_SELECT_ALL = 57642,
+    ID_BLOCK_SUBJECT = 32780,
+    ID_DELETE_MAIL = 32781,
+    ID_RECEIVE_MAIL = 32783,
+    ID_ADD_SAFE_LIST = 32785,
+    ID_ADD_BLACKLIST = 32786,
+    ID_DELETE_ALL_SPAM = 32799,
+    ID_FIRST_ACCOUNT = 4000,
+};

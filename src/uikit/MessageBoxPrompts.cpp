@@ -1,0 +1,45 @@
+#include "uikit/MessageBoxPrompts.h"
+
+#include <QMessageBox>
+
+namespace {
+
+QMessageBox::Icon ToIcon(IPrompts::Icon icon)
+{
+    switch (icon) {
+    case IPrompts::Icon::Question: return QMessageBox::Question;
+    case IPrompts::Icon::Exclamation: return QMessageBox::Warning;
+    case IPrompts::Icon::Information: return QMessageBox::Information;
+    case IPrompts::Icon::Stop: return QMessageBox::Critical;
+    case IPrompts::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+int Ask(QWidget* parent, const QString& text, const QString& caption, IPrompts::Icon icon,
+        QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    QMessageBox box(ToIcon(icon), caption.isEmpty() ? QStringLiteral("Mailbrake") : caption, text,
+                    buttons, parent);
+    box.setDefaultButton(defaultButton);
+    return box.exec();
+}
+
+} // namespace
+
+bool CMessageBoxPrompts::AskYesNo(const QString& text, const QString& caption, Icon icon)
+{
+    return Ask(m_pParent, text, caption, icon, QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes)
+        == QMessageBox::Yes;
+}
+
+bool CMessageBoxPrompts::AskOkCancel(const QString& text, const QString& caption, Icon icon)
+{
+    return Ask(m_pParent, text, caption, icon, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok)
+        == QMessageBox::Ok;
+}
+
+void CMessageBoxPrompts::Inform(const QString& text, const QString& caption, Icon icon)
+{
+    Ask(m_pParent, text, caption, icon, QMessageBox::Ok, QMessageBox::Ok);
+}

@@ -1,0 +1,8 @@
+#include "uikit/Resources.h"
+
+#include <QtGlobal>
+
+void InitMailbrakeResources()
+{
+    Q_INIT_RESOURCE(mailbrake);
+}

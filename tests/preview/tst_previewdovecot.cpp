@@ -1,0 +1,119 @@
+// The receive and delete flows end to end against a real Dovecot.
+#include "data/AppSettings.h"
+#include "pop3/Pop3Socket.h"
+#include "preview/PreviewFlows.h"
+
+#include "DovecotServer.h"
+#include "PreviewFakes.h"
+#include "SampleMailbox.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QTest>
+
+class TestPreviewDovecot : public QObject
+{
+    Q_OBJECT
+
+    CDovecotServer m_server;
+    QTemporaryDir m_settingsDir;
+
+    struct Fixture
+    {
+        explicit Fixture(quint16 port) : flows(rows, host, prompts)
+        {
+            flows.m_nPort = port;
+            host.blocked = SampleBlockedSubjects();
+            host.blacklist = SampleBlacklist();
+            host.safe = SampleSafeList();
+        }
+        CFakeRows rows;
+        CFakeHost host;
+        CScriptedPrompts prompts;
+        CPreviewFlows flows;
+    };
+
+    static QList<QByteArray> Texts(const QList<SampleMessage>& messages, bool keepSpam)
+    {
+        QList<QByteArray> texts;
+        for (const SampleMessage& message : messages) {
+            if (keepSpam || !message.spam)
+                texts << message.text;
+        }
+        return texts;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsDir.path());
+        QString error;
+        QVERIFY2(m_server.Start({{QStringLiteral("bob"), QStringLiteral("secret")}}, &error), qPrintable(error));
+    }
+    void init()
+    {
+        QVERIFY(m_server.SetMailbox(QStringLiteral("bob"), Texts(SampleMailbox(), true)));
+        settings::WriteInt(settings::kAutoPurge, 0);
+    }
+
+    void previewTicksExactlyTheSpam()
+    {
+        Fixture f(m_server.Port());
+        const CFlowResult result = f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 10, QStringLiteral("bob"), QStringLiteral("secret"));
+        QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
+        const QList<SampleMessage> sample = SampleMailbox();
+        QCOMPARE(result.nCount, int(sample.size()));
+        for (int i = 0; i < sample.size(); ++i) {
+            QCOMPARE(f.rows.rows[i].subject, sample[i].subject);
+            QCOMPARE(f.rows.rows[i].ticked, sample[i].spam);
+            QVERIFY(!f.rows.rows[i].item.m_strUid.isEmpty());
+        }
+        QCOMPARE(f.rows.rows[0].date, QDateTime(QDate(2007, 11, 6), QTime(2, 0), QTimeZone::utc())
+                                          .toLocalTime().toString(QStringLiteral("MM/dd/yy HH:mm:ss")));
+        QCOMPARE(m_server.Mailbox(QStringLiteral("bob")).size(), sample.size()); // nothing deleted
+    }
+
+    void autoPurgeRemovesExactlyTheSpam()
+    {
+        settings::WriteInt(settings::kAutoPurge, 1);
+        Fixture f(m_server.Port());
+        const CFlowResult result = f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 10, QStringLiteral("bob"), QStringLiteral("secret"));
+        QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
+        QCOMPARE(f.rows.RowCount(), 4);
+        QCOMPARE(m_server.Mailbox(QStringLiteral("bob")), Texts(SampleMailbox(), false));
+    }
+
+    void deletionFindsMessagesByIdAfterAnotherClient()
+    {
+        Fixture f(m_server.Port());
+        QVERIFY(!f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 10, QStringLiteral("bob"), QStringLiteral("secret")).bFailed);
+        // Another mail program takes the first message meanwhile: every
+        // number after it shifts by one.
+        {
+            CPop3Socket other;
+            other.m_nTimeout = 10;
+            QVERIFY(other.Login(QStringLiteral("127.0.0.1"), QStringLiteral("bob"), QStringLiteral("secret"), m_server.Port()));
+            QVERIFY(other.Dele(1));
+            QVERIFY(other.Quit());
+        }
+        f.prompts.answers = {true};
+        const CFlowResult result = f.flows.DeleteChecked(QStringLiteral("127.0.0.1"), 10, QStringLiteral("bob"), QStringLiteral("secret"));
+        QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
+        QCOMPARE(result.nCount, 3);
+        QList<SampleMessage> expected = SampleMailbox();
+        expected.removeFirst();
+        QCOMPARE(m_server.Mailbox(QStringLiteral("bob")), Texts(expected, false));
+    }
+
+    void refusedLoginSaysSo()
+    {
+        Fixture f(m_server.Port());
+        const CFlowResult result = f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 10, QStringLiteral("bob"), QStringLiteral("wrong"));
+        QVERIFY(result.bFailed);
+        QCOMPARE(result.strFailure, QStringLiteral("登入失敗，請檢查帳號與密碼！"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreviewDovecot)
+#include "tst_previewdovecot.moc"

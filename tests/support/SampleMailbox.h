@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// A mailbox of ordinary mail and spam with Big5 and UTF-8 subjects and
+// senders, and the rule lists that tell them apart.
+struct SampleMessage
+{
+    QByteArray text; // LF line ends, as in a Maildir
+    QString subject; // as the list shows it
+    bool spam = false;
+};
+
+QList<SampleMessage> SampleMailbox();
+QStringList SampleBlockedSubjects();
+QStringList SampleBlacklist();
+QStringList SampleSafeList();
