@@ -1,0 +1,192 @@
+#include "dialogs/AccountPropertyPage.h"
+
+#include "data/PasswordScrambler.h"
+#include "data/Pop3Account.h"
+#include "preview/Prompts.h"
+#include "uikit/AccountPictures.h"
+#include "uikit/PasswordEdit.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLineEdit* NamedEdit(const char* name, QWidget* parent)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    return edit;
+}
+
+} // namespace
+
+CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
+    : QWidget(parent), m_editPassword(new CPasswordEdit(this)), m_pName(NamedEdit("name", this)),
+      m_pPicture(new QLabel(this)), m_pUp(new QToolButton(this)), m_pDown(new QToolButton(this)),
+      m_pServer(NamedEdit("server", this)), m_pTimeout(NamedEdit("timeout", this)),
+      m_pUser(NamedEdit("user", this))
+{
+    m_editPassword->setObjectName(QStringLiteral("password"));
+    m_pPicture->setObjectName(QStringLiteral("picture"));
+    m_pPicture->setFixedSize(34, 34);
+    m_pPicture->setAlignment(Qt::AlignCenter);
+    m_pUp->setObjectName(QStringLiteral("pictureUp"));
+    m_pDown->setObjectName(QStringLiteral("pictureDown"));
+    m_pUp->setArrowType(Qt::UpArrow);
+    m_pDown->setArrowType(Qt::DownArrow);
+    for (QToolButton* arrow : {m_pUp, m_pDown}) {
+        arrow->setAutoRaise(true);
+        arrow->setFixedSize(18, 16);
+    }
+    connect(m_pUp, &QToolButton::clicked, this, [this]() { StepPicture(-1); });
+    connect(m_pDown, &QToolButton::clicked, this, [this]() { StepPicture(+1); });
+
+    // Digits only: no sign can be typed.
+    m_pTimeout->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pTimeout));
+    m_pTimeout->setFixedWidth(70);
+    for (QLineEdit* edit : {m_pName, m_pServer, m_pUser, static_cast<QLineEdit*>(m_editPassword)})
+        edit->setMinimumWidth(240);
+
+    auto* arrows = new QVBoxLayout;
+    arrows->setSpacing(0);
+    arrows->addWidget(m_pUp);
+    arrows->addWidget(m_pDown);
+    auto* pictureRow = new QHBoxLayout;
+    pictureRow->addWidget(m_pPicture);
+    pictureRow->addLayout(arrows);
+    pictureRow->addStretch();
+    auto* timeoutRow = new QHBoxLayout;
+    timeoutRow->addWidget(m_pTimeout);
+    timeoutRow->addWidget(new QLabel(QStringLiteral("秒"), this));
+    timeoutRow->addStretch();
+
+    auto* form = new QFormLayout(this);
+    auto addRow = [&](const char* label, QWidget* field, QLayout* row = nullptr) {
+        auto* text = new QLabel(QString::fromUtf8(label), this);
+        text->setBuddy(field);
+        if (row)
+            form->addRow(text, row);
+        else
+            form->addRow(text, field);
+    };
+    addRow("名稱(&N)：", m_pName);
+    addRow("圖示(&I)：", m_pPicture, pictureRow);
+    addRow("郵件伺服器 (POP3)：", m_pServer);
+    addRow("連線逾時(&T)：", m_pTimeout, timeoutRow);
+    addRow("帳號(&U)：", m_pUser);
+    addRow("密碼(&W)：", m_editPassword);
+}
+
+void CAccountPropertyPage::LoadControls()
+{
+    m_pName->setText(m_strName);
+    m_pTimeout->setText(QString::number(m_nTimeout));
+    m_pServer->setText(m_strServer);
+    m_pUser->setText(m_strUser);
+    // The password field already shows one '*' per character of its hidden
+    // text (SetHiddenText), which is what m_strPasswordMask holds.
+    if (m_nIcon < 0 || m_nIcon >= accounts::kPictureCount)
+        m_nIcon = 0;
+    ShowPicture();
+}
+
+bool CAccountPropertyPage::SaveControls(IPrompts& prompts)
+{
+    bool ok = false;
+    const int timeout = m_pTimeout->text().toInt(&ok); // refuses what a 32-bit integer cannot hold
+    if (!ok) {
+        prompts.Inform(QStringLiteral("Please enter an integer."), QString(), IPrompts::Icon::Exclamation);
+        m_pTimeout->setFocus();
+        m_pTimeout->selectAll();
+        return false;
+    }
+    m_strName = m_pName->text();
+    m_nTimeout = timeout;
+    m_strServer = m_pServer->text();
+    m_strUser = m_pUser->text();
+    m_strPasswordMask = m_editPassword->text();
+    return true;
+}
+
+void CAccountPropertyPage::StepPicture(int delta)
+{
+    m_nIcon = qBound(0, m_nIcon + delta, accounts::kPictureCount - 1);
+    ShowPicture();
+}
+
+void CAccountPropertyPage::ShowPicture()
+{
+    m_pPicture->setPixmap(AccountPicture(m_nIcon));
+    m_pUp->setEnabled(m_nIcon > 0);
+    m_pDown->setEnabled(m_nIcon < accounts::kPictureCount - 1);
+}
+
+CAccountPropertySheet::CAccountPropertySheet(const QString& caption, IPrompts& prompts, QWidget* parent)
+    : QDialog(parent), m_pPage(new CAccountPropertyPage), m_prompts(prompts)
+{
+    setWindowTitle(caption);
+    auto* tabs = new QTabWidget(this);
+    tabs->addTab(m_pPage, QStringLiteral("一般"));
+    auto* ok = new QPushButton(QStringLiteral("確定"), this);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
+    cancel->setObjectName(QStringLiteral("cancel"));
+    connect(ok, &QPushButton::clicked, this, &CAccountPropertySheet::accept);
+    connect(cancel, &QPushButton::clicked, this, &CAccountPropertySheet::reject);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
+    layout->addLayout(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+int CAccountPropertySheet::exec()
+{
+    m_pPage->LoadControls();
+    m_pPage->findChild<QLineEdit*>(QStringLiteral("name"))->setFocus();
+    return QDialog::exec();
+}
+
+void CAccountPropertySheet::accept()
+{
+    if (m_pPage->SaveControls(m_prompts))
+        QDialog::accept();
+}
+
+void LoadAccountPage(CAccountPropertyPage& page, const CPop3Account& account, const CPasswordScrambler& scrambler)
+{
+    page.m_strName = account.m_strName;
+    page.m_nTimeout = account.m_nTimeout;
+    page.m_nIcon = account.m_nIcon;
+    page.m_strServer = scrambler.DecodeText(account.m_strServer);
+    page.m_strUser = scrambler.DecodeText(account.m_strUser);
+    const QString password = scrambler.DecodeText(account.m_strPassword);
+    page.m_editPassword->SetHiddenText(password);
+    page.m_strPasswordMask = QString(password.size(), u'*');
+}
+
+void LoadNewAccountPage(CAccountPropertyPage& page, qsizetype existingAccounts)
+{
+    page.m_nIcon = accounts::NewAccount(existingAccounts).m_nIcon;
+}
+
+void StoreAccountPage(const CAccountPropertyPage& page, CPop3Account& account, const CPasswordScrambler& scrambler)
+{
+    account.m_strName = page.m_strName;
+    account.m_nTimeout = page.m_nTimeout;
+    account.m_nIcon = page.m_nIcon;
+    account.m_strServer = scrambler.EncodeText(page.m_strServer);
+    account.m_strUser = scrambler.EncodeText(page.m_strUser);
+    account.m_strPassword = scrambler.EncodeText(page.m_editPassword->GetHiddenText());
+}

@@ -1,0 +1,204 @@
+#include "data/PasswordScrambler.h"
+#include "data/Pop3Account.h"
+#include "dialogs/AccountPropertyPage.h"
+#include "uikit/PasswordEdit.h"
+#include "uikit/Resources.h"
+
+#include "PreviewFakes.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+
+class TestAccountPage : public QObject
+{
+    Q_OBJECT
+
+    CScriptedPrompts m_prompts;
+
+    // Opens the sheet and lets `act` work on it while it is shown.
+    int Run(CAccountPropertySheet& sheet, std::function<void(CAccountPropertySheet&)> act)
+    {
+        QTimer::singleShot(0, &sheet, [&sheet, act]() { act(sheet); });
+        return sheet.exec();
+    }
+    static QLineEdit* Field(CAccountPropertySheet& sheet, const char* name)
+    {
+        return sheet.findChild<QLineEdit*>(QLatin1String(name));
+    }
+    static void Click(CAccountPropertySheet& sheet, const char* name)
+    {
+        QTest::mouseClick(sheet.findChild<QAbstractButton*>(QLatin1String(name)), Qt::LeftButton);
+    }
+
+private slots:
+    void initTestCase() { InitMailbrakeResources(); }
+    void init() { m_prompts.asked.clear(); }
+
+    void newAccountPicture_data()
+    {
+        QTest::addColumn<int>("existing");
+        QTest::addColumn<int>("picture");
+        QTest::newRow("0") << 0 << 0;
+        QTest::newRow("3") << 3 << 3;
+        QTest::newRow("5") << 5 << 5;
+        QTest::newRow("6") << 6 << 0;
+    }
+    void newAccountPicture()
+    {
+        QFETCH(int, existing);
+        QFETCH(int, picture);
+        CAccountPropertySheet sheet(QStringLiteral("新增帳號"), m_prompts);
+        LoadNewAccountPage(sheet.Page(), existing);
+        QCOMPARE(Run(sheet, [](CAccountPropertySheet& s) { Click(s, "ok"); }), int(QDialog::Accepted));
+        QCOMPARE(sheet.Page().m_nIcon, picture);
+        QCOMPARE(sheet.Page().m_nTimeout, 60);
+        QCOMPARE(sheet.windowTitle(), QStringLiteral("新增帳號"));
+    }
+
+    void pictureSpin_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QString>("clicks"); // u = up arrow, d = down arrow
+        QTest::addColumn<int>("saved");
+        QTest::newRow("index 12 opens as 0") << 12 << "" << 0;
+        QTest::newRow("three down from 0") << 0 << "ddd" << 3;
+        QTest::newRow("down at 11 stays") << 11 << "d" << 11;
+        QTest::newRow("up at 0 stays") << 0 << "u" << 0;
+        QTest::newRow("up from 5") << 5 << "uu" << 3;
+    }
+    void pictureSpin()
+    {
+        QFETCH(int, stored);
+        QFETCH(QString, clicks);
+        QFETCH(int, saved);
+        CAccountPropertySheet sheet(QStringLiteral("帳號設定"), m_prompts);
+        sheet.Page().m_nIcon = stored;
+        Run(sheet, [clicks](CAccountPropertySheet& s) {
+            for (QChar c : clicks)
+                s.Page().StepPicture(c == u'd' ? +1 : -1);
+            Click(s, "ok");
+        });
+        QCOMPARE(sheet.Page().m_nIcon, saved);
+    }
+
+    void arrowButtonsStepThePicture()
+    {
+        CAccountPropertySheet sheet(QStringLiteral("帳號設定"), m_prompts);
+        Run(sheet, [](CAccountPropertySheet& s) {
+            auto* up = s.findChild<QToolButton*>(QStringLiteral("pictureUp"));
+            auto* down = s.findChild<QToolButton*>(QStringLiteral("pictureDown"));
+            QVERIFY(!up->isEnabled());
+            QTest::mouseClick(down, Qt::LeftButton);
+            QTest::mouseClick(down, Qt::LeftButton);
+            QTest::mouseClick(up, Qt::LeftButton);
+            QVERIFY(!s.findChild<QLabel*>(QStringLiteral("picture"))->pixmap().isNull());
+            Click(s, "ok");
+        });
+        QCOMPARE(sheet.Page().m_nIcon, 1);
+    }
+
+    void timeoutMustBeAnInteger_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<int>("timeout");
+        QTest::newRow("empty") << "" << false << 0;
+        QTest::newRow("beyond 32 bits") << "4294967356" << false << 0;
+        QTest::newRow("zero") << "0" << true << 0;
+        QTest::newRow("largest") << "2147483647" << true << 2147483647;
+    }
+    void timeoutMustBeAnInteger()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        QFETCH(int, timeout);
+        CAccountPropertySheet sheet(QStringLiteral("帳號設定"), m_prompts);
+        bool stayedOpen = false;
+        const int result = Run(sheet, [&](CAccountPropertySheet& s) {
+            Field(s, "timeout")->setText(typed);
+            Click(s, "ok");
+            stayedOpen = s.isVisible();
+            if (stayedOpen)
+                Click(s, "cancel");
+        });
+        QCOMPARE(result == QDialog::Accepted, accepted);
+        QCOMPARE(stayedOpen, !accepted);
+        if (accepted) {
+            QCOMPARE(sheet.Page().m_nTimeout, timeout);
+            QVERIFY(m_prompts.asked.isEmpty());
+        } else {
+            QCOMPARE(m_prompts.asked.size(), 1);
+            QCOMPARE(m_prompts.asked[0].text, QStringLiteral("Please enter an integer."));
+        }
+    }
+
+    void signsCannotBeTyped()
+    {
+        CAccountPropertySheet sheet(QStringLiteral("帳號設定"), m_prompts);
+        Run(sheet, [](CAccountPropertySheet& s) {
+            QLineEdit* timeout = Field(s, "timeout");
+            timeout->clear();
+            QTest::keyClicks(timeout, "-5x7");
+            QCOMPARE(timeout->text(), QStringLiteral("57"));
+            Click(s, "ok");
+        });
+        QCOMPARE(sheet.Page().m_nTimeout, 57);
+    }
+
+    void allEmptyIsAccepted()
+    {
+        CAccountPropertySheet sheet(QStringLiteral("新增帳號"), m_prompts);
+        QCOMPARE(Run(sheet, [](CAccountPropertySheet& s) { Click(s, "ok"); }), int(QDialog::Accepted));
+        const CPasswordScrambler scrambler;
+        CPop3Account account;
+        StoreAccountPage(sheet.Page(), account, scrambler);
+        QVERIFY(account.m_strName.isEmpty() && account.m_strServer.isEmpty());
+        QVERIFY(account.m_strUser.isEmpty() && account.m_strPassword.isEmpty());
+    }
+
+    void storedAccountRoundTrip()
+    {
+        const CPasswordScrambler scrambler;
+        CPop3Account stored;
+        stored.m_strName = QStringLiteral("公司信箱");
+        stored.m_strServer = scrambler.EncodeText(QStringLiteral("pop.example.com"));
+        stored.m_strUser = scrambler.EncodeText(QStringLiteral("wang"));
+        stored.m_strPassword = scrambler.EncodeText(QStringLiteral("s3cret!x"));
+        stored.m_nTimeout = 30;
+        stored.m_nIcon = 4;
+
+        CAccountPropertySheet sheet(QStringLiteral("帳號設定"), m_prompts);
+        LoadAccountPage(sheet.Page(), stored, scrambler);
+        QCOMPARE(sheet.Page().m_strPasswordMask, QStringLiteral("********"));
+        Run(sheet, [](CAccountPropertySheet& s) {
+            QCOMPARE(Field(s, "password")->text(), QStringLiteral("********"));
+            QCOMPARE(Field(s, "server")->text(), QStringLiteral("pop.example.com"));
+            QCOMPARE(Field(s, "name")->text(), QStringLiteral("公司信箱"));
+            Click(s, "ok");
+        });
+        CPop3Account saved;
+        StoreAccountPage(sheet.Page(), saved, scrambler);
+        QCOMPARE(saved, stored);
+    }
+
+    void cancelKeepsTheMembers()
+    {
+        CAccountPropertySheet sheet(QStringLiteral("帳號設定"), m_prompts);
+        sheet.Page().m_strName = QStringLiteral("before");
+        const int result = Run(sheet, [](CAccountPropertySheet& s) {
+            Field(s, "name")->setText(QStringLiteral("after"));
+            Click(s, "cancel");
+        });
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(sheet.Page().m_strName, QStringLiteral("before"));
+    }
+};
+
+QTEST_MAIN(TestAccountPage)
+#include "tst_accountpage.moc"

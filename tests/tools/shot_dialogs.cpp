@@ -1,0 +1,52 @@
+// Shows one dialog for a person to look at (see scripts/screenshot.sh) and
+// quits by itself after a few seconds.
+//
+//   shot_dialogs account|list|list-large [SECONDS]
+#include "app/AppFont.h"
+#include "data/PasswordScrambler.h"
+#include "data/Pop3Account.h"
+#include "dialogs/AccountPropertyPage.h"
+#include "dialogs/RuleListDialogs.h"
+#include "uikit/Resources.h"
+
+#include "PreviewFakes.h"
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    ApplyApplicationFont(app);
+    InitMailbrakeResources();
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("account");
+    const int seconds = argc > 2 ? QByteArray(argv[2]).toInt() : 5;
+    // Quitting the application does not end a modal dialog: close it instead.
+    QTimer::singleShot(seconds * 1000, &app, []() {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+        QApplication::quit();
+    });
+
+    CScriptedPrompts prompts;
+    if (mode == QLatin1String("account")) {
+        const CPasswordScrambler scrambler;
+        CPop3Account account;
+        account.m_strName = QStringLiteral("公司信箱");
+        account.m_strServer = scrambler.EncodeText(QStringLiteral("pop.example.com.tw"));
+        account.m_strUser = scrambler.EncodeText(QStringLiteral("wang.xiaoming"));
+        account.m_strPassword = scrambler.EncodeText(QStringLiteral("secret12"));
+        account.m_nIcon = 3;
+        CAccountPropertySheet sheet(QStringLiteral("帳號設定"), prompts);
+        LoadAccountPage(sheet.Page(), account, scrambler);
+        sheet.move(100, 100);
+        return sheet.exec() >= 0 ? 0 : 1;
+    }
+    CSubjectListDialog dialog;
+    dialog.m_arrList = {QStringLiteral("免費贈品"), QStringLiteral("在家賺錢"), QStringLiteral("限時優惠"),
+                        QStringLiteral("FREE MONEY"), QStringLiteral("中獎通知")};
+    dialog.move(100, 100);
+    if (mode == QLatin1String("list-large"))
+        QTimer::singleShot(300, &dialog, [&dialog]() { dialog.resize(dialog.size() + QSize(200, 120)); });
+    return dialog.exec() >= 0 ? 0 : 1;
+}
