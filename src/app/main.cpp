@@ -1,21 +1,19 @@
 #include "app/AppFont.h"
+#include "data/AppSettings.h"
+#include "mainwnd/MainFrame.h"
+#include "uikit/Resources.h"
 
 #include <QApplication>
-#include <QStatusBar>
-#include <QMainWindow>
 
 int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Quillon, Inc."));
-    QApplication::setApplicationName(QStringLiteral("Mailbrake"));
+    QApplication::setOrganizationName(QString::fromUtf8(settings::kOrganization));
+    QApplication::setApplicationName(QString::fromUtf8(settings::kApplication));
     ApplyApplicationFont(app);
+    InitMailbrakeResources();
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Mailbrake"));
-    window.setCentralWidget(new QWidget(&window));
-    window.statusBar()->showMessage(QStringLiteral("就緒"));
-    window.resize(800, 560);
-    window.show();
+    CMainFrame frame;
+    frame.show();
     return app.exec();
 }

@@ -1,0 +1,480 @@
+#include "mainwnd/MainFrame.h"
+
+#include "dialogs/AccountPropertyPage.h"
+#include "dialogs/RuleListDialogs.h"
+#include "mainwnd/AccountToolBar.h"
+#include "mainwnd/BarViews.h"
+#include "preview/SkimmerView.h"
+#include "uikit/CommandIds.h"
+#include "uikit/MessageBoxPrompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace frametext;
+
+namespace {
+
+QIcon CommandIcon(const char* image, int size)
+{
+    const QPixmap picture(QStringLiteral(":/res/icons/%1_%2.png").arg(QLatin1String(image)).arg(size));
+    QIcon icon(picture);
+    icon.addPixmap(picture, QIcon::Disabled); // disabled buttons keep their colours
+    return icon;
+}
+
+// The part of a prompt string shown in the status bar, and the tool tip.
+QString PromptText(const QString& prompt)
+{
+    return prompt.section(u'\n', 0, 0);
+}
+QString TipText(const QString& prompt)
+{
+    return prompt.contains(u'\n') ? prompt.section(u'\n', 1) : QString();
+}
+
+} // namespace
+
+CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : QMainWindow(parent)
+{
+    if (!prompts) {
+        m_pOwnPrompts = std::make_unique<CMessageBoxPrompts>(this);
+        prompts = m_pOwnPrompts.get();
+    }
+    m_pPrompts = prompts;
+    setObjectName(QStringLiteral("mainFrame"));
+
+    BuildPanes();
+    BuildCommands();
+    BuildToolBar();
+    BuildStatusBar();
+
+    m_data.LoadSaveDatabase(false);
+    for (int i = 0; i < m_data.m_arrAccounts.size(); ++i) {
+        const CPop3Account& account = m_data.m_arrAccounts[i];
+        m_pAccountBar->AddAccountButton(account.m_strName, accounts::CommandId(i), account.m_nIcon);
+    }
+    BuildMenu();
+    SetDocumentTitle(QString());
+    UpdateAccountCommands();
+    // Selects the first account once the event loop runs.
+    QTimer::singleShot(0, this, [this]() { OnSelectAccount(accounts::kFirstAccountCommand); });
+    resize(900, 640);
+}
+
+CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::BuildPanes()
+{
+    m_pSplitter = new CFrameSplitter(Qt::Horizontal, this);
+    m_pSplitter->setObjectName(QStringLiteral("splitter"));
+    auto* bar = new COutlookBarView;
+    m_pAccountBar = bar->AccountBar();
+    connect(m_pAccountBar, &CAccountToolBar::commandTriggered, this, &CMainFrame::OnSelectAccount);
+    m_pRightSplitter = new CFrameSplitter(Qt::Vertical);
+    m_pRightSplitter->setObjectName(QStringLiteral("rightSplitter"));
+    m_pView = new CSkimmerView(*this);
+    auto* header = new CMessageHeaderView;
+    m_pHeaderEdit = header->HeaderEdit();
+    m_pRightSplitter->addWidget(m_pView);
+    m_pRightSplitter->addWidget(header);
+    m_pSplitter->addWidget(bar);
+    m_pSplitter->addWidget(m_pRightSplitter);
+    m_pSplitter->setStretchFactor(1, 1);
+    // Left pane 150 wide; the list takes seven tenths of the height, the header three.
+    m_pRightSplitter->setStretchFactor(0, 7);
+    m_pRightSplitter->setStretchFactor(1, 3);
+    setCentralWidget(m_pSplitter);
+}
+
+void CMainFrame::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_bShownOnce)
+        return;
+    m_bShownOnce = true;
+    const int h = m_pSplitter->height() / 10;
+    m_pSplitter->setSizes({150, qMax(100, m_pSplitter->width() - 150)});
+    m_pRightSplitter->setSizes({7 * h, 3 * h});
+}
+
+QAction* CMainFrame::AddCommand(int id, const QString& text, const QKeySequence& key, const QString& prompt,
+                                const char* image, void (CMainFrame::*handler)())
+{
+    auto* action = new QAction(text, this);
+    action->setShortcut(key);
+    if (handler)
+        connect(action, &QAction::triggered, this, handler);
+    else
+        action->setEnabled(false); // a command of a later part of the program
+    addAction(action);
+    DescribeCommand(action, id, prompt, image);
+    return action;
+}
+
+void CMainFrame::DescribeCommand(QAction* action, int id, const QString& prompt, const char* image)
+{
+    action->setObjectName(QStringLiteral("command%1").arg(id));
+    action->setData(id);
+    action->setStatusTip(PromptText(prompt));
+    if (!TipText(prompt).isEmpty())
+        action->setToolTip(TipText(prompt));
+    if (image) {
+        action->setIcon(CommandIcon(image, 16));
+        m_menu.AddImage(QPixmap(QStringLiteral(":/res/icons/%1_16.png").arg(QLatin1String(image))), id);
+    }
+    m_commands.insert(id, action);
+}
+
+void CMainFrame::BuildCommands()
+{
+    // In the order the menu pictures are registered.
+    AddCommand(ID_NEW_ACCOUNT, QStringLiteral("新增(&N)"), QKeySequence(Qt::CTRL | Qt::Key_N),
+               QStringLiteral("新增郵件帳號\n新增"), "new_account", &CMainFrame::OnNewAccount);
+    AddCommand(ID_REMOVE_ACCOUNT, QStringLiteral("刪除(&R)"), QKeySequence(Qt::CTRL | Qt::Key_R),
+               QStringLiteral("移除郵件帳號\n移除"), "remove_account", &CMainFrame::OnRemoveAccount);
+    AddCommand(ID_ACCOUNT_SETTINGS, QStringLiteral("設定(&P)..."), QKeySequence(Qt::ALT | Qt::Key_Return),
+               QStringLiteral("帳號設定\n設定"), "account_settings", &CMainFrame::OnAccountSettings);
+    AddCommand(ID_APP_EXIT, QStringLiteral("結束(&X)"), QKeySequence(), QStringLiteral("結束程式\n結束"), "exit",
+               nullptr)->setEnabled(true);
+    connect(Command(ID_APP_EXIT), &QAction::triggered, this, &QWidget::close);
+
+    // The message list's own commands, described for menus and toolbar.
+    const struct { int id; const char* prompt; const char* image; } viewCommands[] = {
+        {ID_RECEIVE_MAIL, "接收郵件\n接收郵件", "receive"},
+        {ID_DELETE_MAIL, "刪除郵件\n刪除郵件", "delete_mail"},
+        {ID_BLOCK_SUBJECT, "加入封鎖郵件主旨\n加入封鎖郵件主旨", "block_subject"},
+        {ID_ADD_BLACKLIST, "加入黑名單\n加入黑名單", "add_blacklist"},
+        {ID_ADD_SAFE_LIST, "加入安全名單\n加入安全名單", "add_safe_list"},
+        {ID_EDIT_SELECT_ALL, "選取所有郵件\n全選", "select_all"},
+    };
+    for (const auto& command : viewCommands)
+        DescribeCommand(m_pView->Command(command.id), command.id, QString::fromUtf8(command.prompt), command.image);
+
+    AddCommand(ID_MANAGE_SUBJECTS, QStringLiteral("管理垃圾郵件主旨"), {}, QStringLiteral("封鎖的垃圾郵件主旨"),
+               "manage_subjects", &CMainFrame::OnManageSubjects);
+    AddCommand(ID_MANAGE_BLACKLIST, QStringLiteral("管理黑名單(&B)..."), {}, QStringLiteral("寄件者黑名單"),
+               "manage_blacklist", &CMainFrame::OnManageBlacklist);
+    AddCommand(ID_IMPORT_SUBJECTS, QStringLiteral("匯入垃圾郵件主旨"), {}, QStringLiteral("匯入垃圾郵件主旨"),
+               "import_subjects", nullptr);
+    AddCommand(ID_MANAGE_SAFE_LIST, QStringLiteral("管理安全名單(&S)..."), {}, QStringLiteral("寄件者安全名單"),
+               "manage_safe_list", &CMainFrame::OnManageSafeList);
+    AddCommand(ID_IMPORT_CONTACTS, QStringLiteral("匯入 Outlook Express  聯絡人名單"), {},
+               QStringLiteral("匯入 Outlook Express 聯絡人名單"), "import_contacts", nullptr);
+    AddCommand(ID_OPTIONS, QStringLiteral("選項設定"), {}, QStringLiteral("選項設定\n選項設定"), "options", nullptr);
+    AddCommand(ID_APP_ABOUT, QStringLiteral("關於(&A)"), {}, QStringLiteral("顯示產品相關資訊\n關於"), "about", nullptr);
+    AddCommand(ID_HELP_MANUAL, QStringLiteral("操作手冊(&H)"), {}, QStringLiteral("操作說明\n說明"), "help", nullptr);
+    QAction* allSpam = AddCommand(ID_DELETE_ALL_SPAM, QStringLiteral("刪除所有帳號之垃圾郵件 "),
+                                  QKeySequence(Qt::CTRL | Qt::Key_D), QStringLiteral("全部刪除\n預覽並刪除所有垃圾郵件"),
+                                  nullptr, nullptr);
+    allSpam->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_D), QKeySequence(Qt::ALT | Qt::Key_Delete)});
+}
+
+void CMainFrame::BuildMenu()
+{
+    m_pMenuStyle = new COwnerDrawMenuStyle(m_menu);
+    m_pMenuStyle->setParent(this);
+    QMenuBar* bar = menuBar();
+    bar->setStyle(m_pMenuStyle);
+    auto addMenu = [&](const QString& title, std::initializer_list<int> ids) {
+        QMenu* menu = bar->addMenu(title);
+        menu->setStyle(m_pMenuStyle);
+        for (int id : ids) {
+            if (id == 0)
+                menu->addSeparator();
+            else
+                menu->addAction(Command(id));
+        }
+        return menu;
+    };
+    addMenu(QStringLiteral("帳號(&A)"), {ID_NEW_ACCOUNT, ID_REMOVE_ACCOUNT, ID_ACCOUNT_SETTINGS, 0, ID_APP_EXIT});
+    m_pMailMenu = addMenu(QStringLiteral("郵件(&M)"),
+                          {ID_RECEIVE_MAIL, ID_DELETE_MAIL, 0, ID_BLOCK_SUBJECT, ID_ADD_BLACKLIST, ID_ADD_SAFE_LIST, 0,
+                           ID_EDIT_SELECT_ALL, 0, ID_DELETE_ALL_SPAM});
+    addMenu(QStringLiteral("工具(&T)"), {ID_MANAGE_SUBJECTS, ID_MANAGE_BLACKLIST, ID_IMPORT_SUBJECTS, 0,
+                                         ID_MANAGE_SAFE_LIST, ID_IMPORT_CONTACTS, 0, ID_OPTIONS});
+    addMenu(QStringLiteral("說明(&H)"), {ID_APP_ABOUT, ID_HELP_MANUAL});
+}
+
+void CMainFrame::BuildToolBar()
+{
+    m_pToolBar = addToolBar(QStringLiteral("Mailbrake"));
+    m_pToolBar->setObjectName(QStringLiteral("toolBar"));
+    m_pToolBar->setMovable(false);
+    m_pToolBar->setIconSize(QSize(24, 24));
+    m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    const struct { int id; const char* label; const char* image; } items[] = {
+        {ID_NEW_ACCOUNT, "新增", "new_account"},       {ID_REMOVE_ACCOUNT, "移除", "remove_account"},
+        {ID_ACCOUNT_SETTINGS, "編輯", "account_settings"}, {0, "", nullptr},
+        {ID_RECEIVE_MAIL, "預覽", "receive"},          {ID_DELETE_MAIL, "刪除", "delete_mail"},
+        {0, "", nullptr},
+        {ID_ADD_SAFE_LIST, "安全名單", "add_safe_list"}, {ID_ADD_BLACKLIST, "黑名單", "add_blacklist"},
+        {ID_BLOCK_SUBJECT, "封鎖主旨", "block_subject"}, {0, "", nullptr},
+        {ID_OPTIONS, "選項", "options"},               {ID_HELP_MANUAL, "說明", "help"},
+        {ID_APP_ABOUT, "關於", "about"},
+    };
+    int widest = 0;
+    for (const auto& item : items) {
+        if (item.id == 0) {
+            m_pToolBar->addSeparator();
+            continue;
+        }
+        QAction* command = Command(item.id);
+        // The toolbar shows its own label and the 24 x 24 picture.
+        auto* button = new QToolButton(m_pToolBar);
+        button->setDefaultAction(command);
+        button->setText(QString::fromUtf8(item.label));
+        button->setIcon(CommandIcon(item.image, 24));
+        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        button->setAutoRaise(true);
+        button->setObjectName(QStringLiteral("toolButton%1").arg(item.id));
+        connect(command, &QAction::changed, button, [button, item]() {
+            button->setText(QString::fromUtf8(item.label));
+            button->setIcon(CommandIcon(item.image, 24));
+        });
+        m_pToolBar->addWidget(button);
+        widest = qMax(widest, button->sizeHint().width());
+    }
+    // Every button as wide as the widest.
+    for (QToolButton* button : m_pToolBar->findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^toolButton"))))
+        button->setMinimumWidth(widest);
+}
+
+void CMainFrame::BuildStatusBar()
+{
+    m_pPane0 = new QLabel(QStringLiteral("就緒"));
+    m_pPane0->setObjectName(QStringLiteral("pane0"));
+    statusBar()->addWidget(m_pPane0, 1);
+    // Lock indicators: Qt reports no lock states, so they show their names dimmed.
+    for (const char* name : {"CAP", "NUM", "SCRL"}) {
+        auto* indicator = new QLabel(QLatin1String(name));
+        indicator->setEnabled(false);
+        indicator->setObjectName(QStringLiteral("indicator") + QLatin1String(name));
+        statusBar()->addPermanentWidget(indicator);
+    }
+}
+
+QString CMainFrame::StatusText() const
+{
+    return m_pPane0->text();
+}
+
+void CMainFrame::SetStatusText(const QString& text)
+{
+    m_pPane0->setText(text);
+    m_pPane0->repaint();
+}
+
+void CMainFrame::SetHeaderText(const QString& text)
+{
+    m_pHeaderEdit->setPlainText(text);
+}
+
+void CMainFrame::SetPop3Port(quint16 port)
+{
+    m_pView->Flows().m_nPort = port;
+}
+
+void CMainFrame::SetDocumentTitle(const QString& title)
+{
+    m_doc.SetTitle(title);
+    setWindowTitle(title.isEmpty() ? QStringLiteral("Mailbrake") : title + QStringLiteral(" - Mailbrake"));
+}
+
+void CMainFrame::UpdateAccountCommands()
+{
+    const bool selected = m_nSelectedId != -1;
+    Command(ID_ACCOUNT_SETTINGS)->setEnabled(selected);
+    Command(ID_REMOVE_ACCOUNT)->setEnabled(selected);
+}
+
+bool CMainFrame::RefuseWhenBusy()
+{
+    if (!m_bBusy)
+        return false;
+    m_pPrompts->Inform(kBusy, QString(), IPrompts::Icon::Exclamation);
+    return true;
+}
+
+int CMainFrame::FindSelectedAccount() const
+{
+    for (int i = 0; i < m_pAccountBar->ButtonCount(); ++i) {
+        if (m_pAccountBar->IsChecked(accounts::CommandId(i)))
+            return i;
+    }
+    return -1;
+}
+
+void CMainFrame::OnSelectAccount(int id)
+{
+    SetHeaderText(QString());
+    if (RefuseWhenBusy())
+        return;
+    if (m_data.m_arrAccounts.isEmpty()) {
+        SetDocumentTitle(kNoAccount);
+        m_nSelectedId = -1;
+        UpdateAccountCommands();
+        return;
+    }
+    if (m_nSelectedId != -1)
+        m_pAccountBar->CheckButton(m_nSelectedId, false);
+    m_nSelectedId = id;
+    m_pAccountBar->CheckButton(id, true);
+    const int index = id - accounts::kFirstAccountCommand;
+    if (index >= 0 && index < m_data.m_arrAccounts.size())
+        SetDocumentTitle(m_data.m_arrAccounts[index].m_strName);
+    UpdateAccountCommands();
+}
+
+void CMainFrame::OnNewAccount()
+{
+    if (!accounts::CanAdd(m_data.m_arrAccounts.size())) {
+        m_pPrompts->Inform(QString::fromUtf8(accounts::kLimitText), QString::fromUtf8(accounts::kLimitCaption),
+                           IPrompts::Icon::Exclamation);
+        return;
+    }
+    CAccountPropertySheet sheet(QStringLiteral("新增帳號"), *m_pPrompts, this);
+    LoadNewAccountPage(sheet.Page(), m_data.m_arrAccounts.size());
+    if (sheet.exec() != QDialog::Accepted)
+        return;
+    CPop3Account account;
+    StoreAccountPage(sheet.Page(), account, m_scrambler);
+    m_data.m_arrAccounts.append(account);
+    const int index = int(m_data.m_arrAccounts.size() - 1);
+    m_pAccountBar->AddAccountButton(account.m_strName, accounts::CommandId(index), account.m_nIcon);
+    OnSelectAccount(accounts::CommandId(index));
+}
+
+void CMainFrame::OnAccountSettings()
+{
+    const int index = FindSelectedAccount();
+    if (index < 0)
+        return;
+    CPop3Account& account = m_data.m_arrAccounts[index];
+    CAccountPropertySheet sheet(QStringLiteral("帳號設定"), *m_pPrompts, this);
+    LoadAccountPage(sheet.Page(), account, m_scrambler);
+    if (sheet.exec() != QDialog::Accepted)
+        return;
+    const CPop3Account before = account;
+    StoreAccountPage(sheet.Page(), account, m_scrambler);
+    if (account.m_strName != before.m_strName || account.m_nIcon != before.m_nIcon)
+        m_pAccountBar->UpdateAccountButton(index, account.m_strName, account.m_nIcon);
+    if (m_nSelectedId == accounts::CommandId(index))
+        SetDocumentTitle(account.m_strName);
+}
+
+void CMainFrame::OnRemoveAccount()
+{
+    const int index = FindSelectedAccount();
+    if (index < 0)
+        return;
+    const QString question = QStringLiteral("您確定要移除帳號 '%1'?").arg(m_data.m_arrAccounts[index].m_strName);
+    if (!m_pPrompts->AskYesNo(question, QStringLiteral("移除帳號"), IPrompts::Icon::Question))
+        return;
+    m_data.m_arrAccounts.removeAt(index);
+    m_pAccountBar->DeleteAccountButton(index);
+    for (int j = 0; j < m_pAccountBar->ButtonCount(); ++j)
+        m_pAccountBar->SetCommand(j, accounts::CommandId(j));
+    m_nSelectedId = -1;
+    if (!m_data.m_arrAccounts.isEmpty())
+        m_nSelectedId = accounts::kFirstAccountCommand;
+    OnSelectAccount(accounts::kFirstAccountCommand);
+}
+
+void CMainFrame::OnReceiveMail()
+{
+    if (RefuseWhenBusy())
+        return;
+    if (m_data.m_arrAccounts.isEmpty())
+        OnNewAccount();
+    m_bBusy = true;
+    const int index = FindSelectedAccount();
+    if (index >= 0) {
+        const CPop3Account account = m_data.m_arrAccounts[index];
+        const CFlowResult result =
+            m_pView->PreviewMail(m_scrambler.DecodeText(account.m_strServer), account.m_nTimeout,
+                                 m_scrambler.DecodeText(account.m_strUser), m_scrambler.DecodeText(account.m_strPassword));
+        // A failed session keeps the reason the flow gave.
+        if (!result.bFailed)
+            SetStatusText(result.nCount > 0 ? kReceived : kNoNewMail);
+    }
+    m_bBusy = false;
+    FinishPendingClose();
+}
+
+void CMainFrame::OnDeleteMail()
+{
+    if (RefuseWhenBusy())
+        return;
+    m_bBusy = true;
+    const int index = FindSelectedAccount();
+    if (index >= 0) {
+        const CPop3Account account = m_data.m_arrAccounts[index];
+        const CFlowResult result =
+            m_pView->DeleteChecked(m_scrambler.DecodeText(account.m_strServer), account.m_nTimeout,
+                                   m_scrambler.DecodeText(account.m_strUser), m_scrambler.DecodeText(account.m_strPassword));
+        if (!result.bFailed)
+            SetStatusText(QStringLiteral("共刪除 %1 封郵件 。").arg(result.nCount));
+    }
+    m_bBusy = false;
+    FinishPendingClose();
+}
+
+void CMainFrame::ManageList(CRuleListDialog& dialog, QStringList& list)
+{
+    dialog.m_arrList = list;
+    if (dialog.exec() == QDialog::Accepted)
+        list = dialog.m_arrList;
+}
+
+void CMainFrame::OnManageSubjects()
+{
+    CSubjectListDialog dialog(this);
+    ManageList(dialog, m_data.m_arrBlockedSubjects);
+}
+
+void CMainFrame::OnManageBlacklist()
+{
+    CBlackListDialog dialog(this);
+    ManageList(dialog, m_data.m_arrBlacklist);
+}
+
+void CMainFrame::OnManageSafeList()
+{
+    CSafeListDialog dialog(this);
+    ManageList(dialog, m_data.m_arrSafeList);
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    if (m_bBusy) {
+        if (!m_pPrompts->AskOkCancel(kForceQuit, kForceQuitCaption, IPrompts::Icon::Exclamation)) {
+            event->ignore();
+            return;
+        }
+        // The running flow is further down the stack, inside a wait: end its
+        // session (it still says QUIT, so deletions made are kept) and close
+        // once it has unwound.
+        m_bClosePending = true;
+        m_pView->Flows().Abort();
+        event->ignore();
+        return;
+    }
+    m_data.LoadSaveDatabase(true);
+    event->accept();
+}
+
+void CMainFrame::FinishPendingClose()
+{
+    if (!m_bClosePending)
+        return;
+    m_bClosePending = false;
+    QTimer::singleShot(0, this, &QWidget::close);
+}

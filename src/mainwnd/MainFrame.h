@@ -1,0 +1,118 @@
+#pragma once
+
+#include "data/Database.h"
+#include "data/PasswordScrambler.h"
+#include "preview/SkimmerDoc.h"
+#include "preview/SkimmerFrame.h"
+#include "uikit/OwnerDrawMenu.h"
+
+#include <QHash>
+#include <QMainWindow>
+
+#include <memory>
+
+class CAccountToolBar;
+class CColorEdit;
+class CFrameSplitter;
+class CSkimmerView;
+class QLabel;
+class QToolBar;
+
+// The main window: the account bar on the left, the message list above the
+// header pane on the right, the toolbar, the menu and the status bar. It owns
+// the accounts and the rule lists, loads them at start and saves them at
+// close, and carries the account and mail commands. A plain busy flag keeps a
+// second mail operation from starting while one waits for its server.
+class CMainFrame : public QMainWindow, public ISkimmerFrame
+{
+    Q_OBJECT
+
+public:
+    // Without prompts of its own the frame asks through message boxes.
+    explicit CMainFrame(IPrompts* prompts = nullptr, QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    QAction* Command(int id) const { return m_commands.value(id); }
+    CSkimmerView* View() const { return m_pView; }
+    CAccountToolBar* AccountBar() const { return m_pAccountBar; }
+    CColorEdit* HeaderEdit() const { return m_pHeaderEdit; }
+    CUserDatabase& Data() { return m_data; }
+    const CSkimmerDoc& Document() const { return m_doc; }
+    int SelectedId() const { return m_nSelectedId; }
+    bool IsBusy() const { return m_bBusy; }
+    QString StatusText() const;
+    void SetPop3Port(quint16 port); // tests point the sessions at their own server
+
+    // Commands.
+    void OnNewAccount();
+    void OnRemoveAccount();
+    void OnAccountSettings();
+    void OnSelectAccount(int id);
+    void OnManageSubjects();
+    void OnManageBlacklist();
+    void OnManageSafeList();
+
+    // ISkimmerFrame
+    void SetStatusText(const QString& text) override;
+    const QStringList& BlockedSubjects() const override { return m_data.m_arrBlockedSubjects; }
+    const QStringList& Blacklist() const override { return m_data.m_arrBlacklist; }
+    const QStringList& SafeList() const override { return m_data.m_arrSafeList; }
+    void AddBlockedSubject(const QString& text) override { m_data.m_arrBlockedSubjects.append(text); }
+    void AddToBlacklist(const QString& text) override { m_data.m_arrBlacklist.append(text); }
+    void AddToSafeList(const QString& text) override { m_data.m_arrSafeList.append(text); }
+    void SetHeaderText(const QString& text) override;
+    QMenu* MailMenu() override { return m_pMailMenu; }
+    void OnReceiveMail() override;
+    void OnDeleteMail() override;
+    IPrompts& Prompts() override { return *m_pPrompts; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    QAction* AddCommand(int id, const QString& text, const QKeySequence& key, const QString& prompt,
+                        const char* image, void (CMainFrame::*handler)());
+    void DescribeCommand(QAction* action, int id, const QString& prompt, const char* image);
+    void BuildPanes();
+    void BuildCommands();
+    void BuildMenu();
+    void BuildToolBar();
+    void BuildStatusBar();
+    int FindSelectedAccount() const;
+    bool RefuseWhenBusy();
+    void UpdateAccountCommands();
+    void SetDocumentTitle(const QString& title);
+    void ManageList(class CRuleListDialog& dialog, QStringList& list);
+    void FinishPendingClose();
+
+    std::unique_ptr<IPrompts> m_pOwnPrompts;
+    IPrompts* m_pPrompts;
+    CUserDatabase m_data;
+    CPasswordScrambler m_scrambler;
+    CSkimmerDoc m_doc;
+    COwnerDrawMenu m_menu;
+    COwnerDrawMenuStyle* m_pMenuStyle = nullptr;
+    CFrameSplitter* m_pSplitter = nullptr;
+    CFrameSplitter* m_pRightSplitter = nullptr;
+    CAccountToolBar* m_pAccountBar = nullptr;
+    CSkimmerView* m_pView = nullptr;
+    CColorEdit* m_pHeaderEdit = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+    QMenu* m_pMailMenu = nullptr;
+    QLabel* m_pPane0 = nullptr;
+    QHash<int, QAction*> m_commands;
+    int m_nSelectedId = -1;
+    bool m_bBusy = false;
+    bool m_bClosePending = false;
+    bool m_bShownOnce = false;
+};
+
+namespace frametext {
+inline const QString kBusy = QStringLiteral("信件處理中，請稍候...");
+inline const QString kNoAccount = QStringLiteral("無可用帳號");
+inline const QString kReceived = QStringLiteral("郵件接收完成");
+inline const QString kNoNewMail = QStringLiteral("沒有新的郵件");
+inline const QString kForceQuit = QStringLiteral("程式還在連線中，您確定要強制結束連線嗎？");
+inline const QString kForceQuitCaption = QStringLiteral("強制結束");
+} // namespace frametext

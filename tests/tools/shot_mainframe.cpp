@@ -1,0 +1,78 @@
+// The whole main window for a person to look at: three accounts on a demo
+// database, the second selected and previewed from a private Dovecot, a row's
+// header shown and the mail menu open. Quits by itself.
+//
+//   shot_mainframe [SECONDS]
+#include "app/AppFont.h"
+#include "data/PasswordScrambler.h"
+#include "mainwnd/MainFrame.h"
+#include "preview/SkimmerView.h"
+#include "uikit/CommandIds.h"
+#include "uikit/Resources.h"
+
+#include "DovecotServer.h"
+#include "PreviewFakes.h"
+#include "SampleMailbox.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    ApplyApplicationFont(app);
+    InitMailbrakeResources();
+    const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 8;
+
+    CDovecotServer server;
+    QString error;
+    QList<QByteArray> texts;
+    for (const SampleMessage& message : SampleMailbox())
+        texts << message.text;
+    if (!server.Start({{QStringLiteral("demo"), QStringLiteral("demo")}}, &error)
+        || !server.SetMailbox(QStringLiteral("demo"), texts)) {
+        std::fprintf(stderr, "cannot start dovecot: %s\n", qPrintable(error));
+        return 1;
+    }
+    QTemporaryDir dir;
+    const CPasswordScrambler scrambler;
+    CUserDatabase db;
+    const char* names[] = {"個人信箱", "公司信箱", "Newsletter"};
+    for (int i = 0; i < 3; ++i) {
+        CPop3Account account = accounts::NewAccount(i);
+        account.m_strName = QString::fromUtf8(names[i]);
+        account.m_strServer = scrambler.EncodeText(QStringLiteral("127.0.0.1"));
+        account.m_strUser = scrambler.EncodeText(QStringLiteral("demo"));
+        account.m_strPassword = scrambler.EncodeText(QStringLiteral("demo"));
+        db.m_arrAccounts.append(account);
+    }
+    db.m_arrBlockedSubjects = SampleBlockedSubjects();
+    db.m_arrBlacklist = SampleBlacklist();
+    db.m_arrSafeList = SampleSafeList();
+    db.Save(dir.filePath(QStringLiteral("demo.db")));
+    qputenv("MAILBRAKE_DB", QFile::encodeName(dir.filePath(QStringLiteral("demo.db"))));
+
+    CScriptedPrompts prompts;
+    CMainFrame frame(&prompts);
+    frame.SetPop3Port(server.Port());
+    frame.move(0, 0);
+    frame.resize(1100, 700);
+    frame.show();
+    frame.activateWindow();
+    QTimer::singleShot(200, &frame, [&frame]() {
+        frame.OnSelectAccount(4001);
+        frame.OnReceiveMail();
+        frame.View()->topLevelItem(1)->setSelected(true);
+        frame.SetHeaderText(QString::fromUtf8(frame.View()->RowItem(1).m_strHeader));
+        QMenu* mail = frame.MailMenu();
+        mail->popup(frame.mapToGlobal(frame.menuBar()->actionGeometry(mail->menuAction()).bottomLeft()));
+        mail->setActiveAction(frame.Command(ID_DELETE_MAIL));
+    });
+    QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
+    return app.exec();
+}
