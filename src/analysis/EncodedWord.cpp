@@ -56,7 +56,6 @@ bool ReadWord(const QByteArray& text, qsizetype start, Piece& piece, qsizetype& 
     } else {
         return false;
     }
-    decoded.replace('\0', QByteArray()); // a zero byte would cut the text short
 
     piece.encoded = true;
     piece.charset = mb::AsciiLower(charset);
@@ -110,5 +109,8 @@ QString DecodeEncodedWord(const QByteArray& value)
     for (const Piece& piece : pieces)
         text += piece.encoded ? DecodeCharset(piece.bytes, piece.charset)
                               : mb::DecodeUtf8OrCp950(piece.bytes);
+    // A zero character (raw in the header, or from a wide character set)
+    // would end the text wherever it is shown as a C string.
+    text.remove(QChar(u'\0'));
     return text;
 }

@@ -55,6 +55,8 @@ private slots:
         row("bare marker", "a =? b", "a =? b");
         row("good after bad", "=?x?Z?q?= =?utf-8?Q?ok?=", "=?x?Z?q?= ok");
         row("zero byte dropped", "=?us-ascii?Q?a=00b?=", "ab");
+        row("raw zero byte dropped", QByteArray("a\0b", 3), "ab");
+        row("zero from a wide set dropped", "=?utf-16be?B?AGEAAABi?=", "ab");
         row("plain only", "Hello", "Hello");
         row("empty", "", "");
     }

@@ -12,5 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CPop3Message message;
     message.m_strRaw = input;
     ParseHeader(input, message);
+    // What the list shows must never hold a zero character.
+    if (message.m_strSubject.contains(QChar(0)) || message.m_strFrom.contains(QChar(0)))
+        __builtin_trap();
     return 0;
 }
