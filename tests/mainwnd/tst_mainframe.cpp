@@ -1,0 +1,434 @@
+// The main window through its real actions, on the offscreen platform.
+#include "data/PasswordScrambler.h"
+#include "dialogs/AccountPropertyPage.h"
+#include "dialogs/InputDialog.h"
+#include "dialogs/RuleListDialogs.h"
+#include "mainwnd/AccountToolBar.h"
+#include "mainwnd/BarViews.h"
+#include "mainwnd/MainFrame.h"
+#include "preview/SkimmerView.h"
+#include "uikit/CommandIds.h"
+#include "uikit/Resources.h"
+
+#include "DovecotServer.h"
+#include "FakePop3Server.h"
+#include "PreviewFakes.h"
+#include "SampleMailbox.h"
+#include "TestFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+void OnNextModal(std::function<void(QWidget*)> act)
+{
+    QTimer::singleShot(0, [act]() {
+        QWidget* modal = QApplication::activeModalWidget();
+        QVERIFY(modal);
+        act(modal);
+    });
+}
+
+void FillSheet(QWidget* modal, const QString& name, const QString& server, const QString& user, const QString& password)
+{
+    auto* sheet = qobject_cast<CAccountPropertySheet*>(modal);
+    QVERIFY(sheet);
+    sheet->findChild<QLineEdit*>(QStringLiteral("name"))->setText(name);
+    sheet->findChild<QLineEdit*>(QStringLiteral("server"))->setText(server);
+    sheet->findChild<QLineEdit*>(QStringLiteral("user"))->setText(user);
+    sheet->findChild<QLineEdit*>(QStringLiteral("timeout"))->setText(QStringLiteral("10"));
+    QLineEdit* password_field = sheet->findChild<QLineEdit*>(QStringLiteral("password"));
+    password_field->setFocus();
+    QTest::keyClicks(password_field, password);
+    QTest::mouseClick(sheet->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+}
+
+} // namespace
+
+class TestMainFrame : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_dbPath;
+    CScriptedPrompts m_prompts;
+    std::unique_ptr<CMainFrame> m_frame;
+    const CPasswordScrambler m_scrambler;
+
+    void WriteDatabase(int accountCount)
+    {
+        CUserDatabase db;
+        for (int i = 0; i < accountCount; ++i) {
+            CPop3Account account = accounts::NewAccount(i);
+            account.m_strName = QStringLiteral("account %1").arg(i);
+            account.m_strServer = m_scrambler.EncodeText(QStringLiteral("127.0.0.1"));
+            account.m_strUser = m_scrambler.EncodeText(QStringLiteral("u"));
+            account.m_strPassword = m_scrambler.EncodeText(QStringLiteral("p"));
+            account.m_nTimeout = 30;
+            db.m_arrAccounts.append(account);
+        }
+        QVERIFY(db.Save(m_dbPath));
+    }
+    void Open()
+    {
+        m_frame = std::make_unique<CMainFrame>(&m_prompts);
+        m_frame->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
+        QTest::qWait(0); // the posted selection of the first account
+        QApplication::processEvents();
+    }
+    QStringList Labels() const
+    {
+        QStringList labels;
+        for (int i = 0; i < m_frame->AccountBar()->ButtonCount(); ++i)
+            labels << m_frame->AccountBar()->Button(i)->toolTip();
+        return labels;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        InitMailbrakeResources();
+        m_dbPath = m_dir.filePath(QStringLiteral("frame.db"));
+        qputenv("MAILBRAKE_DB", QFile::encodeName(m_dbPath));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+    }
+    void init()
+    {
+        QFile::remove(m_dbPath);
+        m_prompts.asked.clear();
+        m_prompts.answers.clear();
+    }
+    void cleanup()
+    {
+        if (m_frame && m_frame->IsBusy())
+            m_frame->View()->Flows().Abort();
+        m_frame.reset();
+    }
+
+    void emptyDatabase()
+    {
+        Open();
+        QCOMPARE(m_frame->AccountBar()->ButtonCount(), 0);
+        QCOMPARE(m_frame->Document().GetTitle(), QStringLiteral("無可用帳號"));
+        QCOMPARE(m_frame->SelectedId(), -1);
+        QVERIFY(!m_frame->Command(ID_ACCOUNT_SETTINGS)->isEnabled());
+        QVERIFY(!m_frame->Command(ID_REMOVE_ACCOUNT)->isEnabled());
+        // F5 with no account opens the new-account sheet; Cancel does nothing else.
+        OnNextModal([](QWidget* modal) {
+            QCOMPARE(modal->windowTitle(), QStringLiteral("新增帳號"));
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        m_frame->Command(ID_RECEIVE_MAIL)->trigger();
+        QCOMPARE(m_frame->AccountBar()->ButtonCount(), 0);
+        QVERIFY(!m_frame->IsBusy());
+    }
+
+    void firstAccountIsCreatedSelectedAndPreviewed()
+    {
+        CDovecotServer server;
+        QString error;
+        QVERIFY2(server.Start({{QStringLiteral("bob"), QStringLiteral("secret")}}, &error), qPrintable(error));
+        QList<QByteArray> texts;
+        for (const SampleMessage& message : SampleMailbox())
+            texts << message.text;
+        QVERIFY(server.SetMailbox(QStringLiteral("bob"), texts));
+        Open();
+        m_frame->SetPop3Port(server.Port());
+        OnNextModal([](QWidget* modal) {
+            FillSheet(modal, QStringLiteral("我的信箱"), QStringLiteral("127.0.0.1"), QStringLiteral("bob"),
+                      QStringLiteral("secret"));
+        });
+        QTest::keyClick(m_frame->View(), Qt::Key_F5);
+        QCOMPARE(m_frame->AccountBar()->ButtonCount(), 1);
+        QCOMPARE(m_frame->SelectedId(), 4000);
+        QVERIFY(m_frame->AccountBar()->IsChecked(4000));
+        QCOMPARE(m_frame->Document().GetTitle(), QStringLiteral("我的信箱"));
+        QCOMPARE(m_frame->View()->RowCount(), int(texts.size()));
+        QCOMPARE(m_frame->StatusText(), QStringLiteral("郵件接收完成"));
+        const CPop3Account& stored = m_frame->Data().m_arrAccounts[0];
+        QCOMPARE(m_scrambler.DecodeText(stored.m_strPassword), QStringLiteral("secret"));
+        QCOMPARE(stored.m_nTimeout, 10);
+    }
+
+    void accountLimit()
+    {
+        WriteDatabase(25);
+        Open();
+        QCOMPARE(m_frame->AccountBar()->ButtonCount(), 25);
+        m_frame->Command(ID_NEW_ACCOUNT)->trigger();
+        QCOMPARE(m_prompts.asked.size(), 1);
+        QCOMPARE(m_prompts.asked[0].text, QStringLiteral("超過帳號數限制！\r\n\r\n每一資料庫最多只能建立 25 個帳號！"));
+        QCOMPARE(m_prompts.asked[0].caption, QStringLiteral("超過帳號數限制"));
+        QCOMPARE(m_frame->Data().m_arrAccounts.size(), 25);
+    }
+
+    void seventhAccountStartsWithPictureZero()
+    {
+        WriteDatabase(6);
+        Open();
+        OnNextModal([](QWidget* modal) {
+            FillSheet(modal, QStringLiteral("seven"), QString(), QString(), QString());
+        });
+        m_frame->Command(ID_NEW_ACCOUNT)->trigger();
+        QCOMPARE(m_frame->Data().m_arrAccounts.size(), 7);
+        QCOMPARE(m_frame->Data().m_arrAccounts[6].m_nIcon, 0);
+        QCOMPARE(m_frame->SelectedId(), 4006);
+    }
+
+    void removingTheMiddleAccountRenumbers()
+    {
+        WriteDatabase(3);
+        Open();
+        m_frame->AccountBar()->Button(1)->click();
+        QCOMPARE(m_frame->SelectedId(), 4001);
+        m_frame->View()->AppendRow(QStringLiteral("kept"), QStringLiteral("row"), {}, {}, {});
+        m_frame->SetStatusText(QStringLiteral("before"));
+        m_prompts.answers = {true};
+        m_frame->Command(ID_REMOVE_ACCOUNT)->trigger();
+        QCOMPARE(m_prompts.asked[0].text, QStringLiteral("您確定要移除帳號 'account 1'?"));
+        QCOMPARE(m_prompts.asked[0].caption, QStringLiteral("移除帳號"));
+        QCOMPARE(Labels(), (QStringList{"account 0", "account 2"}));
+        QCOMPARE(m_frame->AccountBar()->CommandOf(1), 4001);
+        QCOMPARE(m_frame->SelectedId(), 4000);
+        QVERIFY(m_frame->AccountBar()->IsChecked(4000));
+        QVERIFY(!m_frame->AccountBar()->IsChecked(4001));
+        // The list and the status text stay as they were.
+        QCOMPARE(m_frame->View()->RowCount(), 1);
+        QCOMPARE(m_frame->StatusText(), QStringLiteral("before"));
+    }
+
+    void removingTheLastAccount()
+    {
+        WriteDatabase(1);
+        Open();
+        m_prompts.answers = {true};
+        m_frame->Command(ID_REMOVE_ACCOUNT)->trigger();
+        QCOMPARE(m_frame->AccountBar()->ButtonCount(), 0);
+        QCOMPARE(m_frame->SelectedId(), -1);
+        QCOMPARE(m_frame->Document().GetTitle(), QStringLiteral("無可用帳號"));
+        QVERIFY(!m_frame->Command(ID_REMOVE_ACCOUNT)->isEnabled());
+    }
+
+    void settingsRenameKeepsTheCheck()
+    {
+        WriteDatabase(2);
+        Open();
+        QToolButton* button = m_frame->AccountBar()->Button(0);
+        OnNextModal([](QWidget* modal) {
+            QCOMPARE(modal->windowTitle(), QStringLiteral("帳號設定"));
+            QCOMPARE(modal->findChild<QLineEdit*>(QStringLiteral("password"))->text(), QStringLiteral("*"));
+            modal->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("renamed"));
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+        });
+        m_frame->Command(ID_ACCOUNT_SETTINGS)->trigger();
+        QCOMPARE(Labels().first(), QStringLiteral("renamed"));
+        QCOMPARE(m_frame->AccountBar()->Button(0), button);
+        QVERIFY(m_frame->AccountBar()->IsChecked(4000));
+        QCOMPARE(m_frame->Document().GetTitle(), QStringLiteral("renamed"));
+        // The untouched password is saved unchanged.
+        QCOMPARE(m_scrambler.DecodeText(m_frame->Data().m_arrAccounts[0].m_strPassword), QStringLiteral("p"));
+
+        OnNextModal([](QWidget* modal) {
+            modal->findChild<QLineEdit*>(QStringLiteral("timeout"))->setText(QStringLiteral("5"));
+            QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+        });
+        m_frame->Command(ID_ACCOUNT_SETTINGS)->trigger();
+        QCOMPARE(m_frame->Data().m_arrAccounts[0].m_nTimeout, 5);
+        QCOMPARE(Labels().first(), QStringLiteral("renamed"));
+    }
+
+    void busyRefusesAndEmptiesTheHeader()
+    {
+        CFakePop3Server silent({Say("+OK\r\n"), Say("+OK\r\n"), Say("+OK\r\n"), Silence(), Say("+OK\r\n")});
+        WriteDatabase(2);
+        Open();
+        m_frame->SetPop3Port(silent.Port());
+        m_frame->SetHeaderText(QStringLiteral("Subject: shown"));
+        bool checked = false;
+        QTimer::singleShot(200, m_frame.get(), [&]() {
+            QVERIFY(m_frame->IsBusy());
+            m_frame->AccountBar()->Button(1)->click();
+            checked = true;
+            QVERIFY(m_frame->HeaderEdit()->toPlainText().isEmpty());
+            QCOMPARE(m_prompts.asked.last().text, QStringLiteral("信件處理中，請稍候..."));
+            m_frame->Command(ID_RECEIVE_MAIL)->trigger(); // refused as well
+            QCOMPARE(m_prompts.asked.size(), 2);
+            m_frame->View()->Flows().Abort();
+        });
+        m_frame->OnReceiveMail();
+        QVERIFY(checked);
+        QCOMPARE(m_frame->SelectedId(), 4000);
+        QVERIFY(!m_frame->IsBusy());
+    }
+
+    void closeQuestionCancelKeepsTheWindow()
+    {
+        CFakePop3Server silent({Say("+OK\r\n"), Say("+OK\r\n"), Say("+OK\r\n"), Silence(), Say("+OK\r\n")});
+        WriteDatabase(1);
+        Open();
+        m_frame->SetPop3Port(silent.Port());
+        QFile::remove(m_dbPath);
+        QTimer::singleShot(200, m_frame.get(), [&]() {
+            m_prompts.answers = {false};
+            QVERIFY(!m_frame->close());
+            QCOMPARE(m_prompts.asked.last().text, QStringLiteral("程式還在連線中，您確定要強制結束連線嗎？"));
+            QCOMPARE(m_prompts.asked.last().caption, QStringLiteral("強制結束"));
+            QVERIFY(m_frame->isVisible());
+            m_frame->View()->Flows().Abort();
+        });
+        m_frame->OnReceiveMail();
+        QVERIFY(m_frame->isVisible());
+        QVERIFY(!QFile::exists(m_dbPath)); // not saved
+    }
+
+    void closeDuringAReceiveEndsTheSessionAndSaves()
+    {
+        CFakePop3Server silent({Say("+OK\r\n"), Say("+OK\r\n"), Say("+OK\r\n"), Silence(), Say("+OK bye\r\n")});
+        WriteDatabase(1);
+        Open();
+        m_frame->SetPop3Port(silent.Port());
+        m_frame->Data().m_arrBlacklist = {QStringLiteral("added while running")};
+        QFile::remove(m_dbPath);
+        QTimer::singleShot(200, m_frame.get(), [&]() {
+            m_prompts.answers = {true};
+            m_frame->close();
+        });
+        m_frame->OnReceiveMail();
+        QTRY_VERIFY(!m_frame->isVisible());
+        QCOMPARE(silent.Received().last(), QByteArray("QUIT"));
+        CUserDatabase saved;
+        QCOMPARE(saved.Load(m_dbPath), CUserDatabase::LoadResult::Loaded);
+        QCOMPARE(saved.m_arrBlacklist, QStringList{"added while running"});
+    }
+
+    void listDialogsRoundTrip_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::newRow("subjects") << int(ID_MANAGE_SUBJECTS);
+        QTest::newRow("blacklist") << int(ID_MANAGE_BLACKLIST);
+        QTest::newRow("safe list") << int(ID_MANAGE_SAFE_LIST);
+    }
+    void listDialogsRoundTrip()
+    {
+        QFETCH(int, command);
+        Open();
+        QStringList& list = command == ID_MANAGE_SUBJECTS ? m_frame->Data().m_arrBlockedSubjects
+                          : command == ID_MANAGE_BLACKLIST ? m_frame->Data().m_arrBlacklist
+                                                           : m_frame->Data().m_arrSafeList;
+        list = {QStringLiteral("one"), QStringLiteral("two")};
+        OnNextModal([](QWidget* modal) {
+            auto* dialog = qobject_cast<CRuleListDialog*>(modal);
+            QVERIFY(dialog);
+            QTimer::singleShot(0, []() {
+                auto* prompt = qobject_cast<CInputDialog*>(QApplication::activeModalWidget());
+                QVERIFY(prompt);
+                prompt->findChild<QLineEdit*>(QStringLiteral("value"))->setText(QStringLiteral("three"));
+                prompt->accept();
+            });
+            dialog->OnAdd();
+            dialog->accept();
+        });
+        m_frame->Command(command)->trigger();
+        QCOMPARE(list, (QStringList{"one", "two", "three"}));
+        OnNextModal([](QWidget* modal) {
+            qobject_cast<CRuleListDialog*>(modal)->OnDelete();
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        m_frame->Command(command)->trigger();
+        QCOMPARE(list, (QStringList{"one", "two", "three"}));
+    }
+
+    void databaseIsSavedAtCloseAndLoadedAtStart()
+    {
+        Open();
+        OnNextModal([](QWidget* modal) {
+            FillSheet(modal, QStringLiteral("saved"), QStringLiteral("pop.example.org"), QStringLiteral("me"),
+                      QStringLiteral("pw"));
+        });
+        m_frame->Command(ID_NEW_ACCOUNT)->trigger();
+        m_frame->AddToSafeList(QStringLiteral("friend@example.org"));
+        QVERIFY(m_frame->close());
+        m_frame.reset();
+        Open();
+        QCOMPARE(Labels(), QStringList{"saved"});
+        QCOMPARE(m_frame->Data().m_arrSafeList, QStringList{"friend@example.org"});
+        QCOMPARE(m_frame->SelectedId(), 4000);
+    }
+
+    void commandTable_data()
+    {
+        QTest::addColumn<int>("id");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("tip");
+        auto row = [](int id, const char* text, const char* keys, const char* prompt, const char* tip) {
+            QTest::addRow("%d", id) << id << QString::fromUtf8(text) << QString::fromUtf8(keys)
+                                    << QString::fromUtf8(prompt) << QString::fromUtf8(tip);
+        };
+        row(ID_NEW_ACCOUNT, "新增(&N)", "Ctrl+N", "新增郵件帳號", "新增");
+        row(ID_REMOVE_ACCOUNT, "刪除(&R)", "Ctrl+R", "移除郵件帳號", "移除");
+        row(ID_ACCOUNT_SETTINGS, "設定(&P)...", "Alt+Return", "帳號設定", "設定");
+        row(ID_RECEIVE_MAIL, "連線並預覽郵件標題(&R)", "F5", "接收郵件", "接收郵件");
+        row(ID_DELETE_MAIL, "刪除郵件(&D)", "Del", "刪除郵件", "刪除郵件");
+        row(ID_BLOCK_SUBJECT, "封鎖郵件主旨...", "F6", "加入封鎖郵件主旨", "加入封鎖郵件主旨");
+        row(ID_ADD_BLACKLIST, "加入黑名單...", "F8", "加入黑名單", "加入黑名單");
+        row(ID_ADD_SAFE_LIST, "加入安全名單...", "F7", "加入安全名單", "加入安全名單");
+        row(ID_EDIT_SELECT_ALL, "全選(&A)", "Ctrl+A", "選取所有郵件", "全選");
+        row(ID_DELETE_ALL_SPAM, "刪除所有帳號之垃圾郵件 ", "Ctrl+D, Alt+Del", "全部刪除", "預覽並刪除所有垃圾郵件");
+        row(ID_MANAGE_SUBJECTS, "管理垃圾郵件主旨", "", "封鎖的垃圾郵件主旨", "");
+        row(ID_MANAGE_BLACKLIST, "管理黑名單(&B)...", "", "寄件者黑名單", "");
+        row(ID_MANAGE_SAFE_LIST, "管理安全名單(&S)...", "", "寄件者安全名單", "");
+        row(ID_APP_EXIT, "結束(&X)", "", "結束程式", "結束");
+    }
+    void commandTable()
+    {
+        QFETCH(int, id);
+        QFETCH(QString, text);
+        QFETCH(QString, keys);
+        QFETCH(QString, prompt);
+        QFETCH(QString, tip);
+        Open();
+        QAction* action = m_frame->Command(id);
+        QVERIFY(action);
+        QCOMPARE(action->text(), text);
+        QStringList shortcuts;
+        for (const QKeySequence& key : action->shortcuts())
+            shortcuts << key.toString();
+        QCOMPARE(shortcuts.join(QStringLiteral(", ")), keys);
+        QCOMPARE(action->statusTip(), prompt);
+        if (!tip.isEmpty())
+            QCOMPARE(action->toolTip(), tip);
+    }
+
+    void menusInOrder()
+    {
+        Open();
+        QStringList titles;
+        for (QAction* menu : m_frame->menuBar()->actions())
+            titles << menu->text();
+        QCOMPARE(titles, (QStringList{"帳號(&A)", "郵件(&M)", "工具(&T)", "說明(&H)"}));
+        QStringList mail;
+        for (QAction* item : m_frame->MailMenu()->actions())
+            mail << (item->isSeparator() ? QStringLiteral("-") : QString::number(item->data().toInt()));
+        QCOMPARE(mail.join(u' '), QStringLiteral("32783 32781 - 32780 32786 32785 - 57642 - 32799"));
+        QCOMPARE(m_frame->findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^toolButton"))).size(), 11);
+        QCOMPARE(m_frame->findChild<QToolButton*>(QStringLiteral("toolButton32785"))->text(), QStringLiteral("安全名單"));
+    }
+};
+
+QTEST_MAIN(TestMainFrame)
+#include "tst_mainframe.moc"
