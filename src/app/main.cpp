@@ -1,6 +1,7 @@
 #include "app/AppFont.h"
+#include "app/MailbrakeApp.h"
 #include "data/AppSettings.h"
-#include "mainwnd/MainFrame.h"
+#include "uikit/MessageBoxPrompts.h"
 #include "uikit/Resources.h"
 
 #include <QApplication>
@@ -13,7 +14,9 @@ int main(int argc, char* argv[])
     ApplyApplicationFont(app);
     InitMailbrakeResources();
 
-    CMainFrame frame;
-    frame.show();
+    CMessageBoxPrompts prompts;
+    CMailbrakeApp mailbrake(prompts);
+    if (!mailbrake.InitInstance())
+        return 0;
     return app.exec();
 }

@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -62,6 +63,7 @@ CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : QMainWindow(parent)
         m_pAccountBar->AddAccountButton(account.m_strName, accounts::CommandId(i), account.m_nIcon);
     }
     BuildMenu();
+    BuildTrayIcon();
     SetDocumentTitle(QString());
     UpdateAccountCommands();
     // Selects the first account once the event loop runs.
@@ -168,6 +170,7 @@ void CMainFrame::BuildCommands()
                "manage_safe_list", &CMainFrame::OnManageSafeList);
     AddCommand(ID_IMPORT_CONTACTS, QStringLiteral("匯入 Outlook Express  聯絡人名單"), {},
                QStringLiteral("匯入 Outlook Express 聯絡人名單"), "import_contacts", nullptr);
+    // Options, about and the manual belong to the application, which connects them.
     AddCommand(ID_OPTIONS, QStringLiteral("選項設定"), {}, QStringLiteral("選項設定\n選項設定"), "options", nullptr);
     AddCommand(ID_APP_ABOUT, QStringLiteral("關於(&A)"), {}, QStringLiteral("顯示產品相關資訊\n關於"), "about", nullptr);
     AddCommand(ID_HELP_MANUAL, QStringLiteral("操作手冊(&H)"), {}, QStringLiteral("操作說明\n說明"), "help", nullptr);
@@ -259,6 +262,52 @@ void CMainFrame::BuildStatusBar()
         indicator->setObjectName(QStringLiteral("indicator") + QLatin1String(name));
         statusBar()->addPermanentWidget(indicator);
     }
+}
+
+void CMainFrame::BuildTrayIcon()
+{
+    QIcon icon;
+    for (int size : {16, 32, 48, 64})
+        icon.addFile(QStringLiteral(":/res/app_icon_%1.png").arg(size));
+    setWindowIcon(icon);
+    m_pTray = new QSystemTrayIcon(icon, this);
+    m_pTray->setObjectName(QStringLiteral("trayIcon"));
+    m_pTray->setToolTip(QStringLiteral("Mailbrake 2.0"));
+    // The tray's menu is a plain one.
+    m_pTrayMenu = new QMenu(this);
+    QAction* restore = m_pTrayMenu->addAction(QStringLiteral("開啟視窗"), this, &CMainFrame::RestoreWindow);
+    restore->setObjectName(QStringLiteral("command%1").arg(ID_RESTORE_WINDOW));
+    restore->setData(int(ID_RESTORE_WINDOW));
+    m_commands.insert(ID_RESTORE_WINDOW, restore);
+    m_pTrayMenu->addSeparator();
+    m_pTrayMenu->addAction(QStringLiteral("結束"), this, &QWidget::close)->setObjectName(QStringLiteral("trayExit"));
+    m_pTray->setContextMenu(m_pTrayMenu);
+    connect(m_pTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
+        if (reason == QSystemTrayIcon::DoubleClick)
+            RestoreWindow();
+    });
+    m_pTray->show();
+}
+
+bool CMainFrame::HasTray() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void CMainFrame::RestoreWindow()
+{
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void CMainFrame::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Minimised, the window leaves the taskbar and the tray icon stays; without
+    // a tray it stays minimised, so it can always be reached.
+    if (event->type() == QEvent::WindowStateChange && isMinimized() && HasTray())
+        QTimer::singleShot(0, this, &QWidget::hide);
 }
 
 QString CMainFrame::StatusText() const
@@ -468,6 +517,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     m_data.LoadSaveDatabase(true);
+    m_pTray->hide();
     event->accept();
 }
 

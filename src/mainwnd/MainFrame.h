@@ -16,6 +16,7 @@ class CColorEdit;
 class CFrameSplitter;
 class CSkimmerView;
 class QLabel;
+class QSystemTrayIcon;
 class QToolBar;
 
 // The main window: the account bar on the left, the message list above the
@@ -43,6 +44,11 @@ public:
     QString StatusText() const;
     void SetPop3Port(quint16 port); // tests point the sessions at their own server
 
+    // The tray icon: minimising hides the window where a tray exists.
+    QSystemTrayIcon* TrayIcon() const { return m_pTray; }
+    bool HasTray() const;
+    void RestoreWindow();
+
     // Commands.
     void OnNewAccount();
     void OnRemoveAccount();
@@ -69,6 +75,7 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QAction* AddCommand(int id, const QString& text, const QKeySequence& key, const QString& prompt,
@@ -79,6 +86,7 @@ private:
     void BuildMenu();
     void BuildToolBar();
     void BuildStatusBar();
+    void BuildTrayIcon();
     int FindSelectedAccount() const;
     bool RefuseWhenBusy();
     void UpdateAccountCommands();
@@ -101,6 +109,8 @@ private:
     QToolBar* m_pToolBar = nullptr;
     QMenu* m_pMailMenu = nullptr;
     QLabel* m_pPane0 = nullptr;
+    QSystemTrayIcon* m_pTray = nullptr;
+    QMenu* m_pTrayMenu = nullptr;
     QHash<int, QAction*> m_commands;
     int m_nSelectedId = -1;
     bool m_bBusy = false;

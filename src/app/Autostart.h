@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Starting with the desktop session. On Linux this is an XDG autostart entry,
+// "<name>.desktop" in the user's autostart folder, that runs the executable.
+// MAILBRAKE_AUTOSTART_DIR names another folder (tests).
+
+inline constexpr char kStartupShortcutName[] = "Mailbrake 2.0";
+
+QString StartupShortcutPath(const QString& name);
+// Writes (or replaces) the entry; false when it cannot be written.
+bool CreateStartupShortcut(const QString& target, const QString& name);
+// Removes the entry; a missing one is fine.
+void DeleteStartupShortcut(const QString& name);
+bool StartupShortcutExists(const QString& name);
+
+// The desktop entry text for a target (Exec quoted as the Desktop Entry
+// Specification asks, so spaces and quotes in the path stay one argument).
+QByteArray StartupEntryText(const QString& target, const QString& name);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+
+// "選項": starting with the session, starting in the tray, and deleting spam
+// right after each preview.
+class COptionsDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    // trayAvailable: without a tray, starting hidden would leave no way
+    // back, so the dialog says the option needs one.
+    explicit COptionsDialog(bool trayAvailable, QWidget* parent = nullptr);
+
+    int m_bAutoReceive = 0;
+    int m_bAutoPurge = 0;
+    int m_nInterval = 0;
+    int m_bAutoStart = 0;
+    int m_bStartInTray = 0;
+
+    // Members from the settings store (and the autostart entry), into the boxes.
+    void LoadSettings();
+    int exec() override;
+    void accept() override;
+
+private:
+    QCheckBox* m_pAutoStart;
+    QCheckBox* m_pStartInTray;
+    QCheckBox* m_pAutoPurge;
+};
+
+// The options command: runs the dialog and, on OK, stores "AutoPurge" and
+// "StartInTray" and creates or removes the autostart entry for `executable`.
+// Returns the text to show when the entry could not be written, else empty.
+QString ApplyOptions(const COptionsDialog& dialog, const QString& executable);
