@@ -11,7 +11,7 @@ trap 'kill $xvfb 2>/dev/null || true' EXIT
 sleep 1
 DISPLAY=$display QT_QPA_PLATFORM=xcb "$@" &
 app=$!
-sleep "${SHOT_DELAY:-3}"
+sleep "${SHOT_DELAY:-4}"
 DISPLAY=$display import -window root "PNG24:$out"
 wait $app || true
 echo "saved $out"

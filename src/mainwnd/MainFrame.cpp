@@ -57,6 +57,9 @@ CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : QMainWindow(parent)
     BuildToolBar();
     BuildStatusBar();
 
+    // MAILBRAKE_POP3_PORT points every session at another port (demos, tests).
+    if (const int port = qEnvironmentVariableIntValue("MAILBRAKE_POP3_PORT"); port > 0 && port < 65536)
+        SetPop3Port(quint16(port));
     m_data.LoadSaveDatabase(false);
     for (int i = 0; i < m_data.m_arrAccounts.size(); ++i) {
         const CPop3Account& account = m_data.m_arrAccounts[i];

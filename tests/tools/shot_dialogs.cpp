@@ -1,12 +1,14 @@
 // Shows one dialog for a person to look at (see scripts/screenshot.sh) and
 // quits by itself after a few seconds.
 //
-//   shot_dialogs account|list|list-large [SECONDS]
+//   shot_dialogs account|list|list-large|options|about [SECONDS]
 #include "app/AppFont.h"
 #include "data/PasswordScrambler.h"
 #include "data/Pop3Account.h"
 #include "dialogs/AccountPropertyPage.h"
+#include "app/OptionsDialog.h"
 #include "dialogs/RuleListDialogs.h"
+#include "uikit/HyperLink.h"
 #include "uikit/Resources.h"
 
 #include "PreviewFakes.h"
@@ -41,6 +43,17 @@ int main(int argc, char* argv[])
         LoadAccountPage(sheet.Page(), account, scrambler);
         sheet.move(100, 100);
         return sheet.exec() >= 0 ? 0 : 1;
+    }
+    if (mode == QLatin1String("options")) {
+        COptionsDialog options(true);
+        options.m_bAutoPurge = 1;
+        options.move(100, 100);
+        return options.exec() >= 0 ? 0 : 1;
+    }
+    if (mode == QLatin1String("about")) {
+        CAboutDlg about;
+        about.move(100, 100);
+        return about.exec() >= 0 ? 0 : 1;
     }
     CSubjectListDialog dialog;
     dialog.m_arrList = {QStringLiteral("免費贈品"), QStringLiteral("在家賺錢"), QStringLiteral("限時優惠"),
