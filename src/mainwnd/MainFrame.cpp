@@ -1,6 +1,8 @@
 #include "mainwnd/MainFrame.h"
 
+#include "data/ListImport.h"
 #include "dialogs/AccountPropertyPage.h"
+#include "dialogs/ContactImportDialog.h"
 #include "dialogs/RuleListDialogs.h"
 #include "mainwnd/AccountToolBar.h"
 #include "mainwnd/BarViews.h"
@@ -11,6 +13,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -45,6 +50,9 @@ QString TipText(const QString& prompt)
 
 CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : QMainWindow(parent)
 {
+    m_chooseFile = [this](const QString& title, const QString& filter) {
+        return QFileDialog::getOpenFileName(this, title, QString(), filter);
+    };
     if (!prompts) {
         m_pOwnPrompts = std::make_unique<CMessageBoxPrompts>(this);
         prompts = m_pOwnPrompts.get();
@@ -168,18 +176,18 @@ void CMainFrame::BuildCommands()
     AddCommand(ID_MANAGE_BLACKLIST, QStringLiteral("管理黑名單(&B)..."), {}, QStringLiteral("寄件者黑名單"),
                "manage_blacklist", &CMainFrame::OnManageBlacklist);
     AddCommand(ID_IMPORT_SUBJECTS, QStringLiteral("匯入垃圾郵件主旨"), {}, QStringLiteral("匯入垃圾郵件主旨"),
-               "import_subjects", nullptr);
+               "import_subjects", &CMainFrame::OnImportSubjects);
     AddCommand(ID_MANAGE_SAFE_LIST, QStringLiteral("管理安全名單(&S)..."), {}, QStringLiteral("寄件者安全名單"),
                "manage_safe_list", &CMainFrame::OnManageSafeList);
     AddCommand(ID_IMPORT_CONTACTS, QStringLiteral("匯入 Outlook Express  聯絡人名單"), {},
-               QStringLiteral("匯入 Outlook Express 聯絡人名單"), "import_contacts", nullptr);
+               QStringLiteral("匯入 Outlook Express 聯絡人名單"), "import_contacts", &CMainFrame::OnImportContacts);
     // Options, about and the manual belong to the application, which connects them.
     AddCommand(ID_OPTIONS, QStringLiteral("選項設定"), {}, QStringLiteral("選項設定\n選項設定"), "options", nullptr);
     AddCommand(ID_APP_ABOUT, QStringLiteral("關於(&A)"), {}, QStringLiteral("顯示產品相關資訊\n關於"), "about", nullptr);
     AddCommand(ID_HELP_MANUAL, QStringLiteral("操作手冊(&H)"), {}, QStringLiteral("操作說明\n說明"), "help", nullptr);
     QAction* allSpam = AddCommand(ID_DELETE_ALL_SPAM, QStringLiteral("刪除所有帳號之垃圾郵件 "),
                                   QKeySequence(Qt::CTRL | Qt::Key_D), QStringLiteral("全部刪除\n預覽並刪除所有垃圾郵件"),
-                                  nullptr, nullptr);
+                                  nullptr, &CMainFrame::OnDeleteAllSpam);
     allSpam->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_D), QKeySequence(Qt::ALT | Qt::Key_Delete)});
 }
 
@@ -502,6 +510,70 @@ void CMainFrame::OnManageSafeList()
 {
     CSafeListDialog dialog(this);
     ManageList(dialog, m_data.m_arrSafeList);
+}
+
+void CMainFrame::OnDeleteAllSpam()
+{
+    // Busy for the whole run: a receive or delete started meanwhile would
+    // pull the session from under the running flow, and closing must ask.
+    if (RefuseWhenBusy())
+        return;
+    SetStatusText(QStringLiteral("系統忙線，等待執行自動預覽工作..."));
+    m_bBusy = true;
+    m_bAllSpamRunning = true;
+    for (int index = 0; index < m_pAccountBar->ButtonCount() && !m_bClosePending; ++index) {
+        if (m_nSelectedId != -1)
+            m_pAccountBar->CheckButton(m_nSelectedId, false);
+        m_nSelectedId = accounts::CommandId(index);
+        m_pAccountBar->CheckButton(m_nSelectedId, true);
+        UpdateAccountCommands();
+
+        const CPop3Account account = m_data.m_arrAccounts.value(index);
+        const QString user = m_scrambler.DecodeText(account.m_strUser);
+        const CFlowResult result = m_pView->PreviewAndPurge(m_scrambler.DecodeText(account.m_strServer),
+                                                            account.m_nTimeout, user,
+                                                            m_scrambler.DecodeText(account.m_strPassword));
+        if (m_bClosePending)
+            break;
+        const QString outcome = result.bFailed ? result.strFailure : result.nCount > 0 ? kReceived : kNoNewMail;
+        SetStatusText(user + QStringLiteral(" - ") + outcome);
+
+        // A pause between accounts that keeps the window alive.
+        QEventLoop pause;
+        QTimer::singleShot(m_nAccountPauseMs, &pause, &QEventLoop::quit);
+        pause.exec();
+    }
+    m_bAllSpamRunning = false;
+    m_bBusy = false;
+    FinishPendingClose();
+}
+
+void CMainFrame::OnImportSubjects()
+{
+    const QString path = m_chooseFile(QStringLiteral("匯入垃圾郵件主旨"),
+                                      QStringLiteral("文字檔 (*.txt);;所有檔案 (*.*)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return; // as before: a file that cannot be read ends the command quietly
+    ImportSubjects(DecodeTextFile(file.readAll()), m_data.m_arrBlockedSubjects);
+    m_pPrompts->Inform(QStringLiteral("匯入成功！"), QString(), IPrompts::Icon::Information);
+}
+
+void CMainFrame::OnImportContacts()
+{
+    const QString path = m_chooseFile(QStringLiteral("匯入聯絡人名單"),
+                                      QStringLiteral("聯絡人 (*.vcf *.csv);;vCard (*.vcf);;CSV (*.csv);;所有檔案 (*.*)"));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    QList<Contact> contacts;
+    if (file.open(QIODevice::ReadOnly))
+        contacts = ReadContacts(file.readAll());
+    CContactImportDialog dialog(contacts, this);
+    if (dialog.exec() == QDialog::Accepted)
+        AddSafeAddresses(dialog.m_arrAddresses, m_data.m_arrSafeList);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

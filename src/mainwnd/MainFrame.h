@@ -9,6 +9,8 @@
 #include <QHash>
 #include <QMainWindow>
 
+#include <functional>
+
 #include <memory>
 
 class CAccountToolBar;
@@ -57,6 +59,15 @@ public:
     void OnManageSubjects();
     void OnManageBlacklist();
     void OnManageSafeList();
+    void OnDeleteAllSpam();
+    void OnImportSubjects();
+    void OnImportContacts();
+
+    // Picks the file to import (title, filter); empty when cancelled. A file
+    // dialog unless a test says otherwise.
+    std::function<QString(const QString&, const QString&)> m_chooseFile;
+    // The pause between two accounts of OnDeleteAllSpam.
+    int m_nAccountPauseMs = 1000;
 
     // ISkimmerFrame
     void SetStatusText(const QString& text) override;
@@ -116,6 +127,7 @@ private:
     bool m_bBusy = false;
     bool m_bClosePending = false;
     bool m_bShownOnce = false;
+    bool m_bAllSpamRunning = false;
 };
 
 namespace frametext {
