@@ -15,6 +15,6 @@ bool CreateStartupShortcut(const QString& target, const QString& name);
 void DeleteStartupShortcut(const QString& name);
 bool StartupShortcutExists(const QString& name);
 
-// The desktop entry text for a target (Exec quoted as the Desktop Entry
-// Specification asks, so spaces and quotes in the path stay one argument).
+// The desktop entry text for a target. Exec quotes the path the way desktop
+// entries require, so spaces and quotes in it stay one argument.
 QByteArray StartupEntryText(const QString& target, const QString& name);

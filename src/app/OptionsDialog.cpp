@@ -2,12 +2,11 @@
 
 #include "app/Autostart.h"
 #include "data/AppSettings.h"
+#include "uikit/DialogButtons.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 COptionsDialog::COptionsDialog(bool trayAvailable, QWidget* parent)
@@ -40,22 +39,10 @@ COptionsDialog::COptionsDialog(bool trayAvailable, QWidget* parent)
     warning->setWordWrap(true);
     purgeLayout->addWidget(warning);
 
-    auto* ok = new QPushButton(QStringLiteral("確定"));
-    ok->setObjectName(QStringLiteral("ok"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"));
-    cancel->setObjectName(QStringLiteral("cancel"));
-    connect(ok, &QPushButton::clicked, this, &COptionsDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &COptionsDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(start);
     layout->addWidget(purge);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, QStringLiteral("確定"), QStringLiteral("取消")));
     setMinimumWidth(320);
 }
 

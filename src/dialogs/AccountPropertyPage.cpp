@@ -4,6 +4,7 @@
 #include "data/Pop3Account.h"
 #include "preview/Prompts.h"
 #include "uikit/AccountPictures.h"
+#include "uikit/DialogButtons.h"
 #include "uikit/PasswordEdit.h"
 
 #include <QFormLayout>
@@ -134,20 +135,9 @@ CAccountPropertySheet::CAccountPropertySheet(const QString& caption, IPrompts& p
     setWindowTitle(caption);
     auto* tabs = new QTabWidget(this);
     tabs->addTab(m_pPage, QStringLiteral("一般"));
-    auto* ok = new QPushButton(QStringLiteral("確定"), this);
-    ok->setObjectName(QStringLiteral("ok"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消"), this);
-    cancel->setObjectName(QStringLiteral("cancel"));
-    connect(ok, &QPushButton::clicked, this, &CAccountPropertySheet::accept);
-    connect(cancel, &QPushButton::clicked, this, &CAccountPropertySheet::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, QStringLiteral("確定"), QStringLiteral("取消")));
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

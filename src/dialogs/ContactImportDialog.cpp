@@ -1,8 +1,8 @@
 #include "dialogs/ContactImportDialog.h"
 
-#include <QHBoxLayout>
+#include "uikit/DialogButtons.h"
+
 #include <QHeaderView>
-#include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -25,20 +25,9 @@ CContactImportDialog::CContactImportDialog(const QList<Contact>& contacts, QWidg
         m_pList->setColumnWidth(column, qMax(10, qMax(header, m_pList->columnWidth(column))));
     }
 
-    auto* ok = new QPushButton(QStringLiteral("確定(&O)"));
-    ok->setObjectName(QStringLiteral("ok"));
-    ok->setDefault(true);
-    auto* cancel = new QPushButton(QStringLiteral("取消(&C)"));
-    cancel->setObjectName(QStringLiteral("cancel"));
-    connect(ok, &QPushButton::clicked, this, &CContactImportDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &CContactImportDialog::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_pList);
-    layout->addLayout(buttons);
+    layout->addLayout(OkCancelRow(this, QStringLiteral("確定(&O)"), QStringLiteral("取消(&C)")));
     resize(480, 320);
 }
 

@@ -2,6 +2,8 @@
 
 #include "data/TextCodec.h"
 
+#include "DovecotServer.h"
+
 namespace {
 
 QByteArray Base64Word(const QByteArray& charset, const QByteArray& bytes)
@@ -62,4 +64,19 @@ QStringList SampleBlacklist()
 QStringList SampleSafeList()
 {
     return {QStringLiteral("family.example")};
+}
+
+bool StartSampleServer(CDovecotServer& server, const QString& user, const QString& password, QString* error)
+{
+    QList<QByteArray> texts;
+    for (const SampleMessage& message : SampleMailbox())
+        texts << message.text;
+    if (!server.Start({{user, password}}, error))
+        return false;
+    if (!server.SetMailbox(user, texts)) {
+        if (error)
+            *error = QStringLiteral("cannot fill the sample mailbox");
+        return false;
+    }
+    return true;
 }

@@ -18,3 +18,8 @@ QList<SampleMessage> SampleMailbox();
 QStringList SampleBlockedSubjects();
 QStringList SampleBlacklist();
 QStringList SampleSafeList();
+
+class CDovecotServer;
+
+// Starts the server with one user whose mailbox is the sample mailbox.
+bool StartSampleServer(CDovecotServer& server, const QString& user, const QString& password, QString* error);

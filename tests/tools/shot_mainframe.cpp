@@ -31,11 +31,7 @@ int main(int argc, char* argv[])
 
     CDovecotServer server;
     QString error;
-    QList<QByteArray> texts;
-    for (const SampleMessage& message : SampleMailbox())
-        texts << message.text;
-    if (!server.Start({{QStringLiteral("demo"), QStringLiteral("demo")}}, &error)
-        || !server.SetMailbox(QStringLiteral("demo"), texts)) {
+    if (!StartSampleServer(server, QStringLiteral("demo"), QStringLiteral("demo"), &error)) {
         std::fprintf(stderr, "cannot start dovecot: %s\n", qPrintable(error));
         return 1;
     }
