@@ -5,11 +5,13 @@
 //
 //   bench_viewpreview [N]       (runs on the offscreen platform by default)
 #include "pop3/Pop3Socket.h"
+#include "preview/PreviewFlows.h"
 #include "preview/SkimmerView.h"
 #include "uikit/Resources.h"
 
 #include "DovecotServer.h"
 #include "SampleMailbox.h"
+#include "PreviewFakes.h"
 #include "TestFrame.h"
 
 #include <QApplication>
@@ -61,9 +63,20 @@ int main(int argc, char* argv[])
     view.show();
     view.Flows().m_nPort = server.Port();
 
+    // The same flow over rows kept in memory: what the list widget adds.
+    CFakeRows memoryRows;
+    CFakeHost memoryHost;
+    memoryHost.blocked = frame.blocked;
+    memoryHost.blacklist = frame.blacklist;
+    memoryHost.safe = frame.safe;
+    CScriptedPrompts noPrompts;
+    CPreviewFlows memoryFlows(memoryRows, memoryHost, noPrompts);
+    memoryFlows.m_nPort = server.Port();
+
     bare(); // Dovecot builds its index on the first session
     double bareSeconds = 1e9;
     double viewSeconds = 1e9;
+    double memorySeconds = 1e9;
     int rows = 0;
     for (int round = 0; round < 3; ++round) {
         QElapsedTimer timer;
@@ -73,9 +86,13 @@ int main(int argc, char* argv[])
         timer.restart();
         rows = view.PreviewMail(QStringLiteral("127.0.0.1"), 60, QStringLiteral("bench"), QStringLiteral("bench")).nCount;
         viewSeconds = qMin(viewSeconds, timer.nsecsElapsed() / 1e9);
+        timer.restart();
+        memoryFlows.PreviewMail(QStringLiteral("127.0.0.1"), 60, QStringLiteral("bench"), QStringLiteral("bench"));
+        memorySeconds = qMin(memorySeconds, timer.nsecsElapsed() / 1e9);
     }
     std::printf("messages %d, rows %d (best of 3)\n", count, rows);
     std::printf("bare session:      %8.3f s\n", bareSeconds);
+    std::printf("flow, rows in memory: %5.3f s (%+.0f %%)\n", memorySeconds, (memorySeconds / bareSeconds - 1) * 100);
     std::printf("through the list:  %8.3f s (%+.0f %%)\n", viewSeconds, (viewSeconds / bareSeconds - 1) * 100);
     return 0;
 }
