@@ -1,7 +1,9 @@
-// Previews N messages (default 1,000) from a local Dovecot twice: with the
-// bare session (STAT, LIST, TOP n 0 for each, QUIT) and through the message
-// list (the same commands plus UIDL, parsing, one row each, repaint between
-// rows, judgement). Goal: the list costs at most 25 % more time.
+// Previews N messages (default 1,000) from a local Dovecot with the bare
+// session and through the message list, the same commands each time (STAT,
+// LIST, UIDL, TOP n 0 for each, QUIT); the list also parses every header,
+// adds the rows, repaints and judges. Goal: the list costs at most 25 % more
+// time. The best of seven interleaved rounds is shown, as loopback timings
+// wander by a fifth from one round to the next.
 //
 //   bench_viewpreview [N]       (runs on the offscreen platform by default)
 #include "pop3/Pop3Socket.h"
@@ -45,8 +47,10 @@ int main(int argc, char* argv[])
         int n = 0;
         int size = 0;
         QList<quint32> sizes;
+        QMap<int, QByteArray> ids;
         session.Stat(n, size);
         session.List(sizes);
+        session.Uidl(ids);
         QByteArray text;
         for (int i = 1; i <= n; ++i)
             session.Top(text, i, 0);
@@ -78,7 +82,7 @@ int main(int argc, char* argv[])
     double viewSeconds = 1e9;
     double memorySeconds = 1e9;
     int rows = 0;
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 7; ++round) {
         QElapsedTimer timer;
         timer.start();
         bare();
@@ -90,7 +94,7 @@ int main(int argc, char* argv[])
         memoryFlows.PreviewMail(QStringLiteral("127.0.0.1"), 60, QStringLiteral("bench"), QStringLiteral("bench"));
         memorySeconds = qMin(memorySeconds, timer.nsecsElapsed() / 1e9);
     }
-    std::printf("messages %d, rows %d (best of 3)\n", count, rows);
+    std::printf("messages %d, rows %d (best of 7)\n", count, rows);
     std::printf("bare session:      %8.3f s\n", bareSeconds);
     std::printf("flow, rows in memory: %5.3f s (%+.0f %%)\n", memorySeconds, (memorySeconds / bareSeconds - 1) * 100);
     std::printf("through the list:  %8.3f s (%+.0f %%)\n", viewSeconds, (viewSeconds / bareSeconds - 1) * 100);

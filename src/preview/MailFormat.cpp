@@ -3,7 +3,6 @@
 #include "data/TextCodec.h"
 
 #include <QLocale>
-#include <QRegularExpression>
 #include <QTimeZone>
 
 QString FormatSizeKB(qint64 bytes)
@@ -47,14 +46,15 @@ bool IsWeekday(QStringView token)
 // Zone offset in seconds east of UTC; false when the token is no zone.
 bool ZoneOffset(const QString& token, int& seconds)
 {
-    static const QRegularExpression numeric(QStringLiteral("^([+-])(\\d\\d):?(\\d\\d)$"));
-    const QRegularExpressionMatch match = numeric.match(token);
-    if (match.hasMatch()) {
-        const int hours = match.captured(2).toInt();
-        const int minutes = match.captured(3).toInt();
-        if (minutes > 59)
+    // "+hhmm" or "-hhmm" (a colon between is tolerated).
+    QString digits = token;
+    digits.remove(u':');
+    if (digits.size() == 5 && (digits[0] == u'+' || digits[0] == u'-')) {
+        bool ok = false;
+        const int value = QStringView(digits).mid(1).toInt(&ok);
+        if (!ok || value % 100 > 59)
             return false;
-        seconds = (hours * 3600 + minutes * 60) * (match.captured(1) == QLatin1String("-") ? -1 : 1);
+        seconds = (value / 100 * 3600 + value % 100 * 60) * (digits[0] == u'-' ? -1 : 1);
         return true;
     }
     struct Named { const char* name; int hours; };
@@ -98,8 +98,7 @@ QDateTime ParseRfc5322Date(const QString& text)
 {
     QString cleaned = WithoutComments(text);
     cleaned.replace(u',', u' ');
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    QStringList tokens = cleaned.split(blanks, Qt::SkipEmptyParts);
+    QStringList tokens = cleaned.simplified().split(u' ', Qt::SkipEmptyParts);
     if (!tokens.isEmpty() && IsWeekday(tokens.first()) && !tokens.first().at(0).isDigit())
         tokens.removeFirst();
     if (tokens.size() < 4)
