@@ -591,7 +591,16 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    m_data.LoadSaveDatabase(true);
+    // A save that fails would lose this run's changes without a word: say so,
+    // and let the user keep the window open to try again.
+    const QString path = DatabasePath();
+    QString error;
+    if (!m_data.Save(path, &error)
+        && !m_pPrompts->AskOkCancel(QStringLiteral("無法儲存資料庫 %1：%2\r\n\r\n仍要結束程式嗎？").arg(path, error),
+                                    QString(), IPrompts::Icon::Exclamation)) {
+        event->ignore();
+        return;
+    }
     m_pTray->hide();
     event->accept();
 }

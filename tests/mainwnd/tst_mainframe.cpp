@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -366,6 +367,22 @@ private slots:
         QCOMPARE(Labels(), QStringList{"saved"});
         QCOMPARE(m_frame->Data().m_arrSafeList, QStringList{"friend@example.org"});
         QCOMPARE(m_frame->SelectedId(), 4000);
+    }
+
+    void failedSaveAsksBeforeClosing()
+    {
+        Open();
+        m_frame->AddToBlacklist(QStringLiteral("unsaved@example.org"));
+        // A folder where the database file should be: the save cannot succeed.
+        QVERIFY(QDir().mkpath(m_dbPath));
+        m_prompts.answers = {false};
+        QVERIFY(!m_frame->close());
+        QVERIFY(m_frame->isVisible());
+        QCOMPARE(m_prompts.asked.size(), 1);
+        QVERIFY(m_prompts.asked[0].text.startsWith(QStringLiteral("無法儲存資料庫 ")));
+        m_prompts.answers = {true};
+        QVERIFY(m_frame->close()); // closing anyway is the user's choice
+        QVERIFY(QDir(m_dbPath).removeRecursively());
     }
 
     void commandTable_data()
