@@ -3,6 +3,7 @@
 #include "uikit/AccountPictures.h"
 #include "uikit/OwnerDrawMenu.h"
 
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -55,6 +56,12 @@ void CAccountToolBar::AddAccountButton(const QString& label, int command, int im
         "QToolButton { color: white; border: none; padding: 4px; }"
         "QToolButton:checked { background: rgba(255, 255, 255, 90); border: 1px solid rgba(0, 0, 128, 120); }"
         "QToolButton:hover { background: rgba(255, 244, 204, 160); }"));
+    // White labels on the pale end of the gradient need a little shadow to be read.
+    auto* shadow = new QGraphicsDropShadowEffect(button);
+    shadow->setBlurRadius(4);
+    shadow->setOffset(1, 1);
+    shadow->setColor(QColor(20, 30, 80, 170));
+    button->setGraphicsEffect(shadow);
     Configure(button, label, command, image);
     connect(button, &QToolButton::clicked, this, [this, button]() {
         // The frame decides what is checked: undo the button's own toggle.
