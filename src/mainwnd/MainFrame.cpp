@@ -448,24 +448,34 @@ void CMainFrame::OnRemoveAccount()
     OnSelectAccount(accounts::kFirstAccountCommand);
 }
 
+CFlowResult CMainFrame::RunFlow(int index, MailFlow flow)
+{
+    const CPop3Account& account = m_data.m_arrAccounts[index];
+    // The clear texts live only for this call.
+    return (m_pView->*flow)(m_scrambler.DecodeText(account.m_strServer), account.m_nTimeout,
+                            m_scrambler.DecodeText(account.m_strUser), m_scrambler.DecodeText(account.m_strPassword));
+}
+
+std::optional<CFlowResult> CMainFrame::RunOnSelectedAccount(MailFlow flow)
+{
+    m_bBusy = true;
+    std::optional<CFlowResult> result;
+    if (const int index = FindSelectedAccount(); index >= 0)
+        result = RunFlow(index, flow);
+    m_bBusy = false;
+    return result;
+}
+
 void CMainFrame::OnReceiveMail()
 {
     if (RefuseWhenBusy())
         return;
     if (m_data.m_arrAccounts.isEmpty())
         OnNewAccount();
-    m_bBusy = true;
-    const int index = FindSelectedAccount();
-    if (index >= 0) {
-        const CPop3Account account = m_data.m_arrAccounts[index];
-        const CFlowResult result =
-            m_pView->PreviewMail(m_scrambler.DecodeText(account.m_strServer), account.m_nTimeout,
-                                 m_scrambler.DecodeText(account.m_strUser), m_scrambler.DecodeText(account.m_strPassword));
-        // A failed session keeps the reason the flow gave.
-        if (!result.bFailed)
-            SetStatusText(result.nCount > 0 ? kReceived : kNoNewMail);
-    }
-    m_bBusy = false;
+    const std::optional<CFlowResult> result = RunOnSelectedAccount(&CSkimmerView::PreviewMail);
+    // A failed session keeps the reason the flow gave.
+    if (result && !result->bFailed)
+        SetStatusText(result->nCount > 0 ? kReceived : kNoNewMail);
     FinishPendingClose();
 }
 
@@ -473,17 +483,9 @@ void CMainFrame::OnDeleteMail()
 {
     if (RefuseWhenBusy())
         return;
-    m_bBusy = true;
-    const int index = FindSelectedAccount();
-    if (index >= 0) {
-        const CPop3Account account = m_data.m_arrAccounts[index];
-        const CFlowResult result =
-            m_pView->DeleteChecked(m_scrambler.DecodeText(account.m_strServer), account.m_nTimeout,
-                                   m_scrambler.DecodeText(account.m_strUser), m_scrambler.DecodeText(account.m_strPassword));
-        if (!result.bFailed)
-            SetStatusText(QStringLiteral("共刪除 %1 封郵件 。").arg(result.nCount));
-    }
-    m_bBusy = false;
+    const std::optional<CFlowResult> result = RunOnSelectedAccount(&CSkimmerView::DeleteChecked);
+    if (result && !result->bFailed)
+        SetStatusText(QStringLiteral("共刪除 %1 封郵件 。").arg(result->nCount));
     FinishPendingClose();
 }
 
@@ -528,11 +530,10 @@ void CMainFrame::OnDeleteAllSpam()
         m_pAccountBar->CheckButton(m_nSelectedId, true);
         UpdateAccountCommands();
 
-        const CPop3Account account = m_data.m_arrAccounts.value(index);
-        const QString user = m_scrambler.DecodeText(account.m_strUser);
-        const CFlowResult result = m_pView->PreviewAndPurge(m_scrambler.DecodeText(account.m_strServer),
-                                                            account.m_nTimeout, user,
-                                                            m_scrambler.DecodeText(account.m_strPassword));
+        if (index >= m_data.m_arrAccounts.size())
+            break;
+        const QString user = m_scrambler.DecodeText(m_data.m_arrAccounts[index].m_strUser);
+        const CFlowResult result = RunFlow(index, &CSkimmerView::PreviewAndPurge);
         if (m_bClosePending)
             break;
         const QString outcome = result.bFailed ? result.strFailure : result.nCount > 0 ? kReceived : kNoNewMail;

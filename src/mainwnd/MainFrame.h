@@ -3,6 +3,7 @@
 #include "data/Database.h"
 #include "data/PasswordScrambler.h"
 #include "preview/SkimmerDoc.h"
+#include "preview/PreviewFlows.h"
 #include "preview/SkimmerFrame.h"
 #include "uikit/OwnerDrawMenu.h"
 
@@ -10,6 +11,7 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 
 #include <memory>
 
@@ -103,6 +105,12 @@ private:
     void UpdateAccountCommands();
     void SetDocumentTitle(const QString& title);
     void ManageList(class CRuleListDialog& dialog, QStringList& list);
+    using MailFlow = CFlowResult (CSkimmerView::*)(const QString&, int, const QString&, const QString&);
+    // Runs a flow of the message list for account `index`, in clear texts.
+    CFlowResult RunFlow(int index, MailFlow flow);
+    // The same for the selected account, under the busy flag; nothing when
+    // no account is selected.
+    std::optional<CFlowResult> RunOnSelectedAccount(MailFlow flow);
     void FinishPendingClose();
 
     std::unique_ptr<IPrompts> m_pOwnPrompts;
