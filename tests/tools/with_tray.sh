@@ -11,8 +11,13 @@ for n in $(seq 120 160); do
 done
 Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb=$!
+tray=
 trap 'kill $tray $xvfb 2>/dev/null' EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.1; done
+if [ ! -e "/tmp/.X11-unix/X${display#:}" ]; then
+  # No display came up: run where the tray tests skip themselves.
+  QT_QPA_PLATFORM=offscreen exec "$@"
+fi
 DISPLAY=$display trayer --edge bottom --align right --width 10 --height 24 --SetDockType true \
   --transparent false >/dev/null 2>&1 &
 tray=$!
