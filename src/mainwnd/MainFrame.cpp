@@ -156,8 +156,7 @@ void CMainFrame::BuildCommands()
     AddCommand(ID_ACCOUNT_SETTINGS, QStringLiteral("設定(&P)..."), QKeySequence(Qt::ALT | Qt::Key_Return),
                QStringLiteral("帳號設定\n設定"), "account_settings", &CMainFrame::OnAccountSettings);
     AddCommand(ID_APP_EXIT, QStringLiteral("結束(&X)"), QKeySequence(), QStringLiteral("結束程式\n結束"), "exit",
-               nullptr)->setEnabled(true);
-    connect(Command(ID_APP_EXIT), &QAction::triggered, this, &QWidget::close);
+               &CMainFrame::OnExit);
 
     // The message list's own commands, described for menus and toolbar.
     const struct { int id; const char* prompt; const char* image; } viewCommands[] = {
@@ -291,7 +290,7 @@ void CMainFrame::BuildTrayIcon()
     restore->setData(int(ID_RESTORE_WINDOW));
     m_commands.insert(ID_RESTORE_WINDOW, restore);
     m_pTrayMenu->addSeparator();
-    m_pTrayMenu->addAction(QStringLiteral("結束"), this, &QWidget::close)->setObjectName(QStringLiteral("trayExit"));
+    m_pTrayMenu->addAction(QStringLiteral("結束"), this, &CMainFrame::OnExit)->setObjectName(QStringLiteral("trayExit"));
     m_pTray->setContextMenu(m_pTrayMenu);
     connect(m_pTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::DoubleClick)
@@ -370,6 +369,11 @@ int CMainFrame::FindSelectedAccount() const
             return i;
     }
     return -1;
+}
+
+void CMainFrame::OnExit()
+{
+    close(); // the close handling asks, saves and removes the tray icon
 }
 
 void CMainFrame::OnSelectAccount(int id)
@@ -522,7 +526,6 @@ void CMainFrame::OnDeleteAllSpam()
         return;
     SetStatusText(QStringLiteral("系統忙線，等待執行自動預覽工作..."));
     m_bBusy = true;
-    m_bAllSpamRunning = true;
     for (int index = 0; index < m_pAccountBar->ButtonCount() && !m_bClosePending; ++index) {
         if (m_nSelectedId != -1)
             m_pAccountBar->CheckButton(m_nSelectedId, false);
@@ -544,7 +547,6 @@ void CMainFrame::OnDeleteAllSpam()
         QTimer::singleShot(m_nAccountPauseMs, &pause, &QEventLoop::quit);
         pause.exec();
     }
-    m_bAllSpamRunning = false;
     m_bBusy = false;
     FinishPendingClose();
 }

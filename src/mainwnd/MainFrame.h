@@ -58,6 +58,7 @@ public:
     void OnRemoveAccount();
     void OnAccountSettings();
     void OnSelectAccount(int id);
+    void OnExit();
     void OnManageSubjects();
     void OnManageBlacklist();
     void OnManageSafeList();
@@ -135,7 +136,6 @@ private:
     bool m_bBusy = false;
     bool m_bClosePending = false;
     bool m_bShownOnce = false;
-    bool m_bAllSpamRunning = false;
 };
 
 namespace frametext {

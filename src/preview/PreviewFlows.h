@@ -49,7 +49,6 @@ public:
 
     // Ends a running flow as soon as possible; the session still says QUIT.
     void Abort();
-    bool IsRunning() const { return m_nDepth > 0; }
 
     quint16 m_nPort = kPop3Port; // tests point this at their own server
 

@@ -372,11 +372,7 @@ private slots:
 
     void nothingListens()
     {
-        quint16 port = 0;
-        {
-            CFakePop3Server closed({});
-            port = closed.Port();
-        }
+        const quint16 port = FreeLoopbackPort();
         RecordingSink sink;
         CPop3Socket socket;
         socket.m_pSink = &sink;

@@ -164,11 +164,7 @@ private slots:
 
     void unreachableServer()
     {
-        quint16 port = 0;
-        {
-            CFakePop3Server gone({});
-            port = gone.Port();
-        }
+        const quint16 port = FreeLoopbackPort();
         CFakeRows rows;
         CFakeHost host;
         CScriptedPrompts prompts;

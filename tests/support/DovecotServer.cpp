@@ -1,11 +1,12 @@
 #include "DovecotServer.h"
 
+#include "FakePop3Server.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QStandardPaths>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -14,13 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-quint16 FreePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 bool WriteFile(const QString& path, const QByteArray& data)
 {
@@ -94,7 +88,7 @@ bool CDovecotServer::Start(const QMap<QString, QString>& users, QString* error)
         group = QString::fromLocal8Bit(::getgrgid(m_gid)->gr_name);
     }
 
-    m_port = FreePort();
+    m_port = FreeLoopbackPort();
     const QString base = m_dir.path();
     QByteArray passwdFile;
     for (auto it = users.begin(); it != users.end(); ++it) {

@@ -2,6 +2,13 @@
 
 #include <QTimer>
 
+quint16 FreeLoopbackPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
 CFakePop3Server::CFakePop3Server(QList<FakeTurn> script) : m_script(std::move(script))
 {
     connect(&m_server, &QTcpServer::newConnection, this, &CFakePop3Server::OnNewConnection);

@@ -20,6 +20,9 @@ inline FakeTurn Say(const QByteArray& text) { return FakeTurn{{text}, 0, false};
 inline FakeTurn SayAndClose(const QByteArray& text) { return FakeTurn{{text}, 0, true}; }
 inline FakeTurn Silence() { return FakeTurn{}; }
 
+// A loopback port that was free a moment ago: nothing listens there.
+quint16 FreeLoopbackPort();
+
 // A POP3 server on a real loopback socket that plays a script, one turn for
 // each connection (the greeting) and each command line, in order, across
 // connections made one after the other. It
