@@ -77,8 +77,8 @@ int main(int argc, char* argv[])
     auto preview = [&](bool parse) {
         CPop3Socket session;
         session.m_nTimeout = 60;
-        if (!session.Login(QStringLiteral("127.0.0.1"), QStringLiteral("bench"),
-                           QStringLiteral("bench"), server.Port())) {
+        if (!session.Login(QStringLiteral("127.0.0.1"), QByteArray("bench"),
+                           QByteArray("bench"), server.Port())) {
             return -1;
         }
         int messages = 0;

@@ -43,7 +43,7 @@ int main(int argc, char* argv[])
 
     auto bare = [&]() {
         CPop3Socket session;
-        session.Login(QStringLiteral("127.0.0.1"), QStringLiteral("bench"), QStringLiteral("bench"), server.Port());
+        session.Login(QStringLiteral("127.0.0.1"), QByteArray("bench"), QByteArray("bench"), server.Port());
         int n = 0;
         int size = 0;
         QList<quint32> sizes;
@@ -88,10 +88,10 @@ int main(int argc, char* argv[])
         bare();
         bareSeconds = qMin(bareSeconds, timer.nsecsElapsed() / 1e9);
         timer.restart();
-        rows = view.PreviewMail(QStringLiteral("127.0.0.1"), 60, QStringLiteral("bench"), QStringLiteral("bench")).nCount;
+        rows = view.PreviewMail(QStringLiteral("127.0.0.1"), 60, QByteArray("bench"), QByteArray("bench")).nCount;
         viewSeconds = qMin(viewSeconds, timer.nsecsElapsed() / 1e9);
         timer.restart();
-        memoryFlows.PreviewMail(QStringLiteral("127.0.0.1"), 60, QStringLiteral("bench"), QStringLiteral("bench"));
+        memoryFlows.PreviewMail(QStringLiteral("127.0.0.1"), 60, QByteArray("bench"), QByteArray("bench"));
         memorySeconds = qMin(memorySeconds, timer.nsecsElapsed() / 1e9);
     }
     std::printf("messages %d, rows %d (best of 7)\n", count, rows);

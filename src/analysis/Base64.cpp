@@ -32,14 +32,17 @@ bool IsSkipped(quint8 c)
     return (c >= 7 && c <= 13) || c == ' ';
 }
 
-void AppendGroup(QByteArray& out, const quint8 v[4], int keep)
+// Joins the first `count` six-bit values of a group into whole bytes: four
+// values give three bytes, three give two, two give one and one gives none.
+// Bits that do not fill a byte are padding, never data.
+void AppendGroup(QByteArray& out, const quint8 v[4], int count)
 {
     const char bytes[3] = {
         char(quint8(v[0] << 2 | ((v[1] >> 4) & 0x03))),
         char(quint8(v[1] << 4 | ((v[2] >> 2) & 0x0F))),
         char(quint8(v[2] << 6 | (v[3] & 0x3F))),
     };
-    out.append(bytes, keep);
+    out.append(bytes, count * 6 / 8);
 }
 
 } // namespace
@@ -51,37 +54,28 @@ QByteArray CBase64::Encode(QByteArrayView raw) const
 
 QByteArray CBase64::Decode(QByteArrayView encoded) const
 {
-    QByteArray clean;
-    clean.reserve(encoded.size());
-    for (char c : encoded) {
-        if (!IsSkipped(quint8(c)))
-            clean.append(c);
-    }
-
     QByteArray out;
-    out.reserve(clean.size() / 4 * 3 + 3);
-    qsizetype i = 0;
-    for (; i + 4 <= clean.size(); i += 4) {
-        quint8 v[4];
-        for (int k = 0; k < 4; ++k)
-            v[k] = kTable[quint8(clean[i + k])];
-        for (int k = 2; k < 4; ++k) {
-            if (v[k] == kPad)
-                v[k] = 0;
+    out.reserve(encoded.size() / 4 * 3 + 3);
+    quint8 v[4] = {0, 0, 0, 0};
+    int count = 0;
+    for (char c : encoded) {
+        if (IsSkipped(quint8(c)))
+            continue;
+        const quint8 value = kTable[quint8(c)];
+        if (value == kPad) {
+            // Padding ends the group, whatever it held so far.
+            AppendGroup(out, v, count);
+            count = 0;
+            v[0] = v[1] = v[2] = v[3] = 0;
+            continue;
         }
-        AppendGroup(out, v, 3);
-    }
-    const int left = int(clean.size() - i);
-    if (left > 0) {
-        quint8 v[4] = {0, 0, 0, 0};
-        for (int k = 0; k < left; ++k) {
-            v[k] = kTable[quint8(clean[i + k])];
-            if (v[k] == kPad)
-                v[k] = 0;
+        v[count++] = value;
+        if (count == 4) {
+            AppendGroup(out, v, 4);
+            count = 0;
+            v[0] = v[1] = v[2] = v[3] = 0;
         }
-        // The output grows by the number of characters left, which keeps one
-        // byte too many for a group of two or three; it decodes to zero bits.
-        AppendGroup(out, v, left);
     }
+    AppendGroup(out, v, count);
     return out;
 }

@@ -16,50 +16,79 @@ struct Piece
     QByteArray bytes;   // decoded bytes, or the plain text as it stood
 };
 
+bool IsLinearSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
 bool IsLinearSpace(QByteArrayView text)
 {
     for (char c : text) {
-        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+        if (!IsLinearSpace(c))
             return false;
     }
     return true;
 }
 
-// Tries to read one encoded word starting at "=?". On success gives the
-// decoded piece and the position just past its "?=".
-bool ReadWord(const QByteArray& text, qsizetype start, Piece& piece, qsizetype& end)
+// Finds the next "?" or white space at or after a position: the places where
+// a charset or an encoded text must end (neither may hold "?" or white space,
+// RFC 2047, section 2). Asked with positions that never go back, it answers
+// from the previous answer when it can, so that all the questions about one
+// header cost one pass over it together, however many "=?" the header holds.
+class CStopFinder
 {
-    const qsizetype charsetEnd = text.indexOf('?', start + 2);
-    if (charsetEnd < 0 || charsetEnd == start + 2)
-        return false;
-    const QByteArray charset = text.mid(start + 2, charsetEnd - start - 2);
-    if (charset.contains(' ') || charset.contains('\t') || charset.contains('\r')
-        || charset.contains('\n')) {
+public:
+    explicit CStopFinder(const QByteArray& text) : m_text(text) {}
+
+    qsizetype NextStop(qsizetype from)
+    {
+        if (from >= m_asked && from <= m_answer)
+            return m_answer;
+        qsizetype i = from;
+        while (i < m_text.size() && m_text[i] != '?' && !IsLinearSpace(m_text[i]))
+            ++i;
+        m_asked = from;
+        m_answer = i;
+        return i;
+    }
+
+private:
+    const QByteArray& m_text;
+    qsizetype m_asked = 0;
+    qsizetype m_answer = -1;
+};
+
+// Tries to read one encoded word, "=?charset?B|Q?text?=", starting at "=?".
+// On success gives the decoded piece and the position just past its "?=".
+// Costs a constant amount of work besides decoding a word it accepts.
+bool ReadWord(const QByteArray& text, qsizetype start, CStopFinder& charsets,
+              CStopFinder& payloads, Piece& piece, qsizetype& end)
+{
+    const qsizetype size = text.size();
+    const qsizetype charsetEnd = charsets.NextStop(start + 2);
+    if (charsetEnd == start + 2 || charsetEnd + 2 >= size || text[charsetEnd] != '?'
+        || text[charsetEnd + 2] != '?') {
         return false;
     }
-    if (charsetEnd + 2 >= text.size() || text[charsetEnd + 2] != '?')
-        return false;
     const char encoding = text[charsetEnd + 1];
+    const bool base64 = encoding == 'B' || encoding == 'b';
+    if (!base64 && encoding != 'Q' && encoding != 'q')
+        return false;
     const qsizetype payloadStart = charsetEnd + 3;
-    const qsizetype close = text.indexOf("?=", payloadStart);
-    if (close < 0)
+    const qsizetype close = payloads.NextStop(payloadStart);
+    if (close + 1 >= size || text[close] != '?' || text[close + 1] != '=')
         return false;
-    const QByteArray payload = text.mid(payloadStart, close - payloadStart);
 
-    QByteArray decoded;
-    if (encoding == 'B' || encoding == 'b') {
-        decoded = CBase64().Decode(payload);
-    } else if (encoding == 'Q' || encoding == 'q') {
-        QByteArray spaced = payload;
-        spaced.replace('_', ' '); // RFC 2047, section 4.2: "_" is a space
-        decoded = DecodeQuotedPrintable(spaced);
+    const QByteArrayView payload = QByteArrayView(text).sliced(payloadStart, close - payloadStart);
+    if (base64) {
+        piece.bytes = CBase64().Decode(payload);
     } else {
-        return false;
+        QByteArray spaced = payload.toByteArray();
+        spaced.replace('_', ' '); // RFC 2047, section 4.2: "_" is a space
+        piece.bytes = DecodeQuotedPrintable(spaced);
     }
-
     piece.encoded = true;
-    piece.charset = mb::AsciiLower(charset);
-    piece.bytes = decoded;
+    piece.charset = mb::AsciiLower(text.mid(start + 2, charsetEnd - start - 2));
     end = close + 2;
     return true;
 }
@@ -69,35 +98,42 @@ bool ReadWord(const QByteArray& text, qsizetype start, Piece& piece, qsizetype& 
 QString DecodeEncodedWord(const QByteArray& value)
 {
     QList<Piece> pieces;
-    auto addPlain = [&](const QByteArray& bytes) {
+    auto addPlain = [&](QByteArrayView bytes) {
         if (bytes.isEmpty())
             return;
         if (!pieces.isEmpty() && !pieces.last().encoded)
             pieces.last().bytes += bytes;
         else
-            pieces.append(Piece{false, {}, bytes});
+            pieces.append(Piece{false, {}, bytes.toByteArray()});
     };
 
+    CStopFinder charsets(value);
+    CStopFinder payloads(value);
+    const QByteArrayView whole(value);
     qsizetype pos = 0;
     while (pos < value.size()) {
         const qsizetype start = value.indexOf("=?", pos);
         if (start < 0) {
-            addPlain(value.mid(pos));
+            addPlain(whole.sliced(pos));
             break;
         }
         Piece word;
         qsizetype end = 0;
-        if (!ReadWord(value, start, word, end)) {
-            addPlain(value.mid(pos, start + 2 - pos));
+        if (!ReadWord(value, start, charsets, payloads, word, end)) {
+            // Not a word: its "=?" is plain text, and the search goes on right
+            // after it, so a word that follows is still found.
+            addPlain(whole.sliced(pos, start + 2 - pos));
             pos = start + 2;
             continue;
         }
-        addPlain(value.mid(pos, start - pos));
+        addPlain(whole.sliced(pos, start - pos));
         // White space between two encoded words is not part of the text.
         if (pieces.size() >= 2 && !pieces.last().encoded && pieces[pieces.size() - 2].encoded
-            && IsLinearSpace(pieces.last().bytes)) {
+            && IsLinearSpace(QByteArrayView(pieces.last().bytes))) {
             pieces.removeLast();
         }
+        // Adjacent words in one character set are joined as bytes, so that a
+        // character split across them is converted whole (RFC 2047, 6.2).
         if (!pieces.isEmpty() && pieces.last().encoded && pieces.last().charset == word.charset)
             pieces.last().bytes += word.bytes;
         else

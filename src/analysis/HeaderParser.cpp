@@ -36,7 +36,7 @@ QByteArray TrimLeading(const QByteArray& value)
     return value.mid(i);
 }
 
-// Splits the header into lines at LF, dropping the CR before it. A line that
+// Splits the header into lines at LF, dropping the CRs before it. A line that
 // starts with a space or tab continues the one before (unfolding removes only
 // the line break, RFC 5322, section 2.2.3).
 QList<QByteArray> UnfoldedLines(const QByteArray& header)
@@ -49,7 +49,9 @@ QList<QByteArray> UnfoldedLines(const QByteArray& header)
         if (end < 0)
             end = header.size();
         QByteArray line = header.mid(pos, end - pos);
-        if (line.endsWith('\r') && end < header.size())
+        // A CR before the line feed, or a lone one ending the block, is part
+        // of the line break, not of the value.
+        while (line.endsWith('\r'))
             line.chop(1);
         if (!line.isEmpty() && IsSpaceOrTab(line[0]) && !lines.isEmpty())
             lines.last() += line;

@@ -27,19 +27,17 @@ QByteArray DecodeQuotedPrintable(QByteArrayView encoded, bool* error)
             out.append(c);
             continue;
         }
-        if (n - i < 3) {
-            bad = true;
-            break;
-        }
-        const int high = HexValue(encoded[i + 1]);
-        const int low = HexValue(encoded[i + 2]);
+        const int high = i + 1 < n ? HexValue(encoded[i + 1]) : -1;
+        const int low = i + 2 < n ? HexValue(encoded[i + 2]) : -1;
         if (high >= 0 && low >= 0) {
             out.append(char(high << 4 | low));
             i += 2;
-        } else if (encoded[i + 1] == '\r' && encoded[i + 2] == '\n') {
+        } else if (i + 2 < n && encoded[i + 1] == '\r' && encoded[i + 2] == '\n') {
             i += 2;
         } else {
-            bad = true; // drop the "=" and keep what follows as text
+            // Not an escape: the "=" stays as text, and so does what follows.
+            bad = true;
+            out.append(c);
         }
     }
     if (error)

@@ -456,8 +456,10 @@ CFlowResult CMainFrame::RunFlow(int index, MailFlow flow)
 {
     const CPop3Account& account = m_data.m_arrAccounts[index];
     // The clear texts live only for this call.
+    // User name and password go to the server as the bytes the database
+    // holds: a password stored in code page 950 must not turn into UTF-8.
     return (m_pView->*flow)(m_scrambler.DecodeText(account.m_strServer), account.m_nTimeout,
-                            m_scrambler.DecodeText(account.m_strUser), m_scrambler.DecodeText(account.m_strPassword));
+                            m_scrambler.Decode(account.m_strUser), m_scrambler.Decode(account.m_strPassword));
 }
 
 std::optional<CFlowResult> CMainFrame::RunOnSelectedAccount(MailFlow flow)

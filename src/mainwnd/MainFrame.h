@@ -106,7 +106,7 @@ private:
     void UpdateAccountCommands();
     void SetDocumentTitle(const QString& title);
     void ManageList(class CRuleListDialog& dialog, QStringList& list);
-    using MailFlow = CFlowResult (CSkimmerView::*)(const QString&, int, const QString&, const QString&);
+    using MailFlow = CFlowResult (CSkimmerView::*)(const QString&, int, const QByteArray&, const QByteArray&);
     // Runs a flow of the message list for account `index`, in clear texts.
     CFlowResult RunFlow(int index, MailFlow flow);
     // The same for the selected account, under the busy flag; nothing when

@@ -26,6 +26,8 @@ ReplyKind CPop3ReplyBuffer::Scan(ReplyShape shape)
         // A negative answer is a single line: do not wait for a dot line
         // that will never come.
         const qsizetype statusEnd = m_data.indexOf(kLineEnd, from);
+        if (statusEnd > kMaxStatusBytes || (statusEnd < 0 && m_data.size() > kMaxStatusBytes))
+            return ReplyKind::TooLarge;
         if (statusEnd >= 0) {
             m_statusChecked = true;
             if (!StartsWithOk(m_data.left(statusEnd))) {
@@ -37,13 +39,16 @@ ReplyKind CPop3ReplyBuffer::Scan(ReplyShape shape)
     }
 
     const qsizetype found = m_data.indexOf(terminator, from);
+    const qsizetype limit = shape == ReplyShape::SingleLine ? kMaxStatusBytes : kMaxReplyBytes;
+    if (found > limit)
+        return ReplyKind::TooLarge;
     if (found >= 0) {
         m_replyEnd = found;
         m_terminatorLength = terminator.size();
         return ReplyKind::Complete;
     }
     m_scanFrom = m_data.size();
-    return m_data.size() > kMaxReplyBytes ? ReplyKind::TooLarge : ReplyKind::Incomplete;
+    return m_data.size() > limit ? ReplyKind::TooLarge : ReplyKind::Incomplete;
 }
 
 QByteArray CPop3ReplyBuffer::TakeReply()

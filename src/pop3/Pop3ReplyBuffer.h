@@ -10,7 +10,7 @@ enum class ReplyKind {
     Incomplete, // wait for more bytes
     Complete,   // a whole reply is at the front of the buffer
     Negative,   // a multi-line command answered with a lone status line that is not +OK
-    TooLarge,   // the reply outgrew what we are prepared to hold
+    TooLarge,   // the reply, or its status line, outgrew what we are prepared to hold
 };
 
 // Bytes received from the server and the replies found in them. Only the
@@ -22,6 +22,9 @@ public:
     // A header block is a few kilobytes and a whole LIST of a huge mailbox a
     // few megabytes; anything beyond this is a broken or hostile server.
     static constexpr qsizetype kMaxReplyBytes = 32 * 1024 * 1024;
+    // A status line is at most 512 bytes (RFC 2449, section 4); a server
+    // whose first line runs on past this is refused without waiting longer.
+    static constexpr qsizetype kMaxStatusBytes = 4096;
 
     void Append(const QByteArray& bytes) { m_data.append(bytes); }
 

@@ -294,14 +294,14 @@ bool CPop3Socket::ReadStatus()
     return true;
 }
 
-bool CPop3Socket::Login(const QString& host, const QString& user, const QString& password,
+bool CPop3Socket::Login(const QString& host, const QByteArray& user, const QByteArray& password,
                         quint16 port)
 {
     if (!OpenConnection(host, port))
         return false;
     const bool ok = ReadStatus()                                     // greeting
-        && SendCommand("USER " + user.toUtf8()) && ReadStatus()
-        && SendCommand("PASS " + password.toUtf8()) && ReadStatus();
+        && SendCommand("USER " + user) && ReadStatus()
+        && SendCommand("PASS " + password) && ReadStatus();
     if (!ok) {
         const Pop3Error why = m_lastError;
         Quit();

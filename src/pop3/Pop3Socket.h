@@ -56,7 +56,7 @@ public:
     bool IsConnectionClosed();
 
     // Commands.
-    bool Login(const QString& host, const QString& user, const QString& password, quint16 port);
+    bool Login(const QString& host, const QByteArray& user, const QByteArray& password, quint16 port);
     bool Stat(int& count, int& size);
     bool List(QList<quint32>& sizes, int message = -1);
     bool Top(QByteArray& out, int message, int lines);

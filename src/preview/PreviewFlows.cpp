@@ -96,8 +96,8 @@ QString CPreviewFlows::FailureText(bool duringLogin) const
     }
 }
 
-bool CPreviewFlows::Connect(const QString& server, int timeout, const QString& user,
-                            const QString& password)
+bool CPreviewFlows::Connect(const QString& server, int timeout, const QByteArray& user,
+                            const QByteArray& password)
 {
     if (m_pSession)
         m_pSession->m_pSink = nullptr;
@@ -133,20 +133,20 @@ int CPreviewFlows::FindNextChecked(int from) const
     return -1;
 }
 
-CFlowResult CPreviewFlows::PreviewMail(const QString& server, int timeout, const QString& user,
-                                       const QString& password)
+CFlowResult CPreviewFlows::PreviewMail(const QString& server, int timeout, const QByteArray& user,
+                                       const QByteArray& password)
 {
     return Receive(server, timeout, user, password, false);
 }
 
-CFlowResult CPreviewFlows::PreviewAndPurge(const QString& server, int timeout, const QString& user,
-                                           const QString& password)
+CFlowResult CPreviewFlows::PreviewAndPurge(const QString& server, int timeout, const QByteArray& user,
+                                           const QByteArray& password)
 {
     return Receive(server, timeout, user, password, true);
 }
 
-CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QString& user,
-                                   const QString& password, bool alwaysPurge)
+CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QByteArray& user,
+                                   const QByteArray& password, bool alwaysPurge)
 {
     FlowScope scope(m_nDepth, m_bAborted);
     m_rows.DeleteAllRows();
@@ -207,14 +207,14 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QSt
     return result;
 }
 
-CFlowResult CPreviewFlows::PurgeChecked(const QString& server, int timeout, const QString& user,
-                                        const QString& password)
+CFlowResult CPreviewFlows::PurgeChecked(const QString& server, int timeout, const QByteArray& user,
+                                        const QByteArray& password)
 {
     return DeleteTicked(server, timeout, user, password, false);
 }
 
-CFlowResult CPreviewFlows::DeleteChecked(const QString& server, int timeout, const QString& user,
-                                         const QString& password)
+CFlowResult CPreviewFlows::DeleteChecked(const QString& server, int timeout, const QByteArray& user,
+                                         const QByteArray& password)
 {
     if (FindFirstChecked() < 0)
         return {};
@@ -223,8 +223,8 @@ CFlowResult CPreviewFlows::DeleteChecked(const QString& server, int timeout, con
     return DeleteTicked(server, timeout, user, password, true);
 }
 
-CFlowResult CPreviewFlows::DeleteTicked(const QString& server, int timeout, const QString& user,
-                                        const QString& password, bool announce)
+CFlowResult CPreviewFlows::DeleteTicked(const QString& server, int timeout, const QByteArray& user,
+                                        const QByteArray& password, bool announce)
 {
     if (FindFirstChecked() < 0)
         return {};

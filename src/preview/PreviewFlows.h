@@ -34,15 +34,15 @@ public:
     ~CPreviewFlows() override;
 
     // Lists the mailbox, judges it and, with "AutoPurge" set, deletes the spam.
-    CFlowResult PreviewMail(const QString& server, int timeout, const QString& user, const QString& password);
+    CFlowResult PreviewMail(const QString& server, int timeout, const QByteArray& user, const QByteArray& password);
     // The same, always deleting the spam.
-    CFlowResult PreviewAndPurge(const QString& server, int timeout, const QString& user, const QString& password);
+    CFlowResult PreviewAndPurge(const QString& server, int timeout, const QByteArray& user, const QByteArray& password);
     // Deletes the ticked rows on the server, without asking.
-    CFlowResult PurgeChecked(const QString& server, int timeout, const QString& user, const QString& password);
+    CFlowResult PurgeChecked(const QString& server, int timeout, const QByteArray& user, const QByteArray& password);
     // Asks, then deletes the ticked rows on the server.
-    CFlowResult DeleteChecked(const QString& server, int timeout, const QString& user, const QString& password);
+    CFlowResult DeleteChecked(const QString& server, int timeout, const QByteArray& user, const QByteArray& password);
 
-    bool Connect(const QString& server, int timeout, const QString& user, const QString& password);
+    bool Connect(const QString& server, int timeout, const QByteArray& user, const QByteArray& password);
     // Ends the session; true when the server confirmed its end.
     bool Disconnect();
     int FindFirstChecked() const;
@@ -57,10 +57,10 @@ public:
     void OnDisconnected() override;
 
 private:
-    CFlowResult Receive(const QString& server, int timeout, const QString& user,
-                        const QString& password, bool alwaysPurge);
-    CFlowResult DeleteTicked(const QString& server, int timeout, const QString& user,
-                             const QString& password, bool announce);
+    CFlowResult Receive(const QString& server, int timeout, const QByteArray& user,
+                        const QByteArray& password, bool alwaysPurge);
+    CFlowResult DeleteTicked(const QString& server, int timeout, const QByteArray& user,
+                             const QByteArray& password, bool announce);
     int FindNextChecked(int from) const;
     void Drain();
     QString FailureText(bool duringLogin) const;

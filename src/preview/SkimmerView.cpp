@@ -88,20 +88,20 @@ QAction* CSkimmerView::Command(int id) const
     return nullptr;
 }
 
-CFlowResult CSkimmerView::PreviewMail(const QString& server, int timeout, const QString& user,
-                                      const QString& password)
+CFlowResult CSkimmerView::PreviewMail(const QString& server, int timeout, const QByteArray& user,
+                                      const QByteArray& password)
 {
     return m_flows.PreviewMail(server, timeout, user, password);
 }
 
-CFlowResult CSkimmerView::PreviewAndPurge(const QString& server, int timeout, const QString& user,
-                                          const QString& password)
+CFlowResult CSkimmerView::PreviewAndPurge(const QString& server, int timeout, const QByteArray& user,
+                                          const QByteArray& password)
 {
     return m_flows.PreviewAndPurge(server, timeout, user, password);
 }
 
-CFlowResult CSkimmerView::DeleteChecked(const QString& server, int timeout, const QString& user,
-                                        const QString& password)
+CFlowResult CSkimmerView::DeleteChecked(const QString& server, int timeout, const QByteArray& user,
+                                        const QByteArray& password)
 {
     return m_flows.DeleteChecked(server, timeout, user, password);
 }

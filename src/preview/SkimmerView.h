@@ -22,9 +22,9 @@ public:
     explicit CSkimmerView(ISkimmerFrame& frame, QWidget* parent = nullptr);
     ~CSkimmerView() override;
 
-    CFlowResult PreviewMail(const QString& server, int timeout, const QString& user, const QString& password);
-    CFlowResult PreviewAndPurge(const QString& server, int timeout, const QString& user, const QString& password);
-    CFlowResult DeleteChecked(const QString& server, int timeout, const QString& user, const QString& password);
+    CFlowResult PreviewMail(const QString& server, int timeout, const QByteArray& user, const QByteArray& password);
+    CFlowResult PreviewAndPurge(const QString& server, int timeout, const QByteArray& user, const QByteArray& password);
+    CFlowResult DeleteChecked(const QString& server, int timeout, const QByteArray& user, const QByteArray& password);
     CPreviewFlows& Flows() { return m_flows; }
 
     // The view's commands, by identifier (CommandId); the frame puts them

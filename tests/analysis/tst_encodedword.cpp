@@ -54,6 +54,21 @@ private slots:
         row("empty charset", "=??B?YQ==?=", "=??B?YQ==?=");
         row("bare marker", "a =? b", "a =? b");
         row("good after bad", "=?x?Z?q?= =?utf-8?Q?ok?=", "=?x?Z?q?= ok");
+        row("unclosed before good", "=?utf-8?B?5ris =?utf-8?Q?ok?= end", "=?utf-8?B?5ris ok end");
+        row("unclosed touching good", "=?utf-8?B?5ris=?utf-8?Q?ok?=", "=?utf-8?B?5risok");
+        row("unclosed charset before good", "=?utf-8 =?big5?B?pKSk5Q==?=", QStringLiteral("=?utf-8 中文"));
+        row("space inside a word", "=?utf-8?Q?a b?= c", "=?utf-8?Q?a b?= c");
+        row("word longer than 75", "=?utf-8?Q?" + QByteArray(100, 'x') + "?=", QString(100, u'x'));
+        // Characters cut in two by the mailer, and padding that is not data.
+        row("utf-8 split across padded B words", "=?utf-8?B?5YU=?= =?UTF-8?B?jQ==?=", QStringLiteral("免"));
+        row("big5 split across Q words", "=?big5?Q?=A4?=\r\n =?big5?Q?=A4?=", QStringLiteral("中"));
+        row("utf-16 word with padding", "=?utf-16be?B?AGE=?=", "a");
+        row("utf-16 split across words", "=?utf-16be?B?AA==?= =?utf-16be?B?YQ==?=", "a");
+        // Escapes that are not escapes stay visible.
+        row("Q bad escape kept", "=?utf-8?Q?50=_off?=", "50= off");
+        row("Q escape cut at the end", "=?utf-8?Q?ab=4?= tail", "ab=4 tail");
+        row("Q lone equals at the end", "=?utf-8?Q?ab=?= tail", "ab= tail");
+        row("Q bad escape then good", "=?utf-8?Q?=ZZ=E5=85=8D?=", QStringLiteral("=ZZ免"));
         row("zero byte dropped", "=?us-ascii?Q?a=00b?=", "ab");
         row("raw zero byte dropped", QByteArray("a\0b", 3), "ab");
         row("zero from a wide set dropped", "=?utf-16be?B?AGEAAABi?=", "ab");
@@ -71,8 +86,12 @@ private slots:
     {
         QTest::addColumn<QByteArray>("encoded");
         QTest::addColumn<QByteArray>("decoded");
-        QTest::newRow("padded") << QByteArray("YWJj ZA==") << QByteArray("abcd\0\0", 6);
-        QTest::newRow("unpadded partial group") << QByteArray("YWJjZA") << QByteArray("abcd\0", 5);
+        QTest::newRow("padded") << QByteArray("YWJj ZA==") << QByteArray("abcd");
+        QTest::newRow("one pad") << QByteArray("YWI=") << QByteArray("ab");
+        QTest::newRow("unpadded partial group") << QByteArray("YWJjZA") << QByteArray("abcd");
+        QTest::newRow("unpadded group of three") << QByteArray("YWJjZGU") << QByteArray("abcde");
+        QTest::newRow("lone last character") << QByteArray("YWJjZ") << QByteArray("abc");
+        QTest::newRow("padded words run together") << QByteArray("YQ==Yg==") << QByteArray("ab");
         QTest::newRow("white space skipped") << QByteArray("YW\r\nJj\t") << QByteArray("abc");
         QTest::newRow("empty") << QByteArray() << QByteArray();
     }
@@ -92,8 +111,9 @@ private slots:
         QTest::addColumn<bool>("error");
         QTest::newRow("escapes") << QByteArray("a=41=4a=4A") << QByteArray("aAJJ") << false;
         QTest::newRow("soft break") << QByteArray("ab=\r\ncd") << QByteArray("abcd") << false;
-        QTest::newRow("bad escape kept") << QByteArray("a=G1b") << QByteArray("aG1b") << true;
-        QTest::newRow("truncated escape") << QByteArray("ab=4") << QByteArray("ab") << true;
+        QTest::newRow("bad escape kept") << QByteArray("a=G1b") << QByteArray("a=G1b") << true;
+        QTest::newRow("truncated escape") << QByteArray("ab=4") << QByteArray("ab=4") << true;
+        QTest::newRow("lone equals") << QByteArray("ab=") << QByteArray("ab=") << true;
         QTest::newRow("underscore stays") << QByteArray("a_b") << QByteArray("a_b") << false;
     }
     void quotedPrintable()

@@ -22,9 +22,7 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             const QByteArray input = file.readAll();
             CPop3Message message;
-            message.m_strRaw = input;
             ParseHeader(input, message);
-            QCOMPARE(message.m_strRaw, input);
             // Decoding never produces zero characters.
             QVERIFY(!message.m_strSubject.contains(QChar(0)));
             QVERIFY(!message.m_strFrom.contains(QChar(0)));

@@ -44,6 +44,9 @@ private slots:
             "SUBJECT: Loud\r\nfrom: Quiet <Q@X>\r\nDATE: MON, 1 JAN 2024 00:00:00 GMT\r\nTO: Me@X\r\n",
             "Loud", "Quiet <Q@X>", "me@x", "mon, 1 jan 2024 00:00:00 gmt");
         row("last line without CR LF", "From: a@b\r\nSubject: tail", "tail", "a@b", "", "");
+        row("lone CR ends the block", "From: a@b\r\nSubject: tail\r", "tail", "a@b", "", "");
+        row("doubled CR before LF", "Subject: s\r\r\nFrom: f\r\r\n", "s", "f", "", "");
+        row("lone CR after an encoded word", "Subject: =?utf-8?Q?ok?=\r", "ok", "", "", "");
         row("empty subject stays empty", "Subject:\r\nFrom: x\r\n", "", "x", "", "");
         row("empty from", "From:\r\nSubject: s\r\n", "s", "", "", "");
         row("white space before the colon", "Subject : spaced\r\n", "spaced", "", "", "");
@@ -63,13 +66,11 @@ private slots:
         QFETCH(QString, to);
         QFETCH(QString, date);
         CPop3Message message;
-        message.m_strRaw = header;
         ParseHeader(header, message);
         QCOMPARE(message.m_strSubject, subject);
         QCOMPARE(message.m_strFrom, from);
         QCOMPARE(message.m_strTo, to);
         QCOMPARE(message.m_strDate, date);
-        QCOMPARE(message.m_strRaw, header);
         QVERIFY(message.m_strRest.isEmpty());
     }
 

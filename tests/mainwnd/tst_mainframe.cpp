@@ -275,6 +275,29 @@ private slots:
         QVERIFY(!m_frame->IsBusy());
     }
 
+    void loginSendsTheStoredBytes()
+    {
+        // A user name and password stored in code page 950 by an older
+        // program (the password ends in a lone lead byte) go out unchanged.
+        const QByteArray user = QByteArray::fromHex("b169a4e5");
+        const QByteArray password = QByteArray::fromHex("a4a4a4e561a4");
+        CUserDatabase db;
+        CPop3Account account = accounts::NewAccount(0);
+        account.m_strName = QStringLiteral("big5");
+        account.m_strServer = m_scrambler.EncodeText(QStringLiteral("127.0.0.1"));
+        account.m_strUser = m_scrambler.Encode(user);
+        account.m_strPassword = m_scrambler.Encode(password);
+        account.m_nTimeout = 10;
+        db.m_arrAccounts.append(account);
+        QVERIFY(db.Save(m_dbPath));
+        CFakePop3Server server({Say("+OK\r\n"), Say("+OK\r\n"), Say("-ERR no\r\n"), Say("+OK bye\r\n")});
+        Open();
+        m_frame->SetPop3Port(server.Port());
+        m_frame->OnReceiveMail();
+        QCOMPARE(server.Received().value(0), "USER " + user);
+        QCOMPARE(server.Received().value(1), "PASS " + password);
+    }
+
     void closeQuestionCancelKeepsTheWindow()
     {
         CFakePop3Server silent({Say("+OK\r\n"), Say("+OK\r\n"), Say("+OK\r\n"), Silence(), Say("+OK\r\n")});

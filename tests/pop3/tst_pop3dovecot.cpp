@@ -33,8 +33,8 @@ class TestPop3Dovecot : public QObject
 private:
     CDovecotServer m_server;
 
-    bool Login(CPop3Socket& session, const QString& user = QStringLiteral("bob"),
-               const QString& password = QStringLiteral("secret"))
+    bool Login(CPop3Socket& session, const QByteArray& user = "bob",
+               const QByteArray& password = "secret")
     {
         session.m_nTimeout = 10;
         return session.Login(kHost, user, password, m_server.Port());
@@ -65,12 +65,12 @@ private slots:
         good.Quit();
 
         CPop3Socket bad;
-        QVERIFY(!Login(bad, QStringLiteral("bob"), QStringLiteral("wrong")));
+        QVERIFY(!Login(bad, QByteArray("bob"), QByteArray("wrong")));
         QCOMPARE(bad.LastError(), Pop3Error::Negative);
         QVERIFY(!bad.m_bConnected);
 
         CPop3Socket unknown;
-        QVERIFY(!Login(unknown, QStringLiteral("nobody-here"), QStringLiteral("x")));
+        QVERIFY(!Login(unknown, QByteArray("nobody-here"), QByteArray("x")));
         QCOMPARE(unknown.LastError(), Pop3Error::Negative);
     }
 
@@ -124,7 +124,7 @@ private slots:
     void emptyMailbox()
     {
         CPop3Socket session;
-        QVERIFY(Login(session, QStringLiteral("empty"), QStringLiteral("nothing")));
+        QVERIFY(Login(session, QByteArray("empty"), QByteArray("nothing")));
         int count = -1;
         int size = -1;
         QVERIFY(session.Stat(count, size));
@@ -164,7 +164,7 @@ private slots:
     {
         CPop3Socket session;
         session.m_nTimeout = 5;
-        QVERIFY(!session.Login(kHost, QStringLiteral("bob"), QStringLiteral("secret"), 1));
+        QVERIFY(!session.Login(kHost, QByteArray("bob"), QByteArray("secret"), 1));
         QCOMPARE(session.LastError(), Pop3Error::Connect);
     }
 };

@@ -40,7 +40,7 @@ struct Session
         socket.m_pSink = &sink;
         socket.m_nTimeout = timeout;
     }
-    bool Login() { return socket.Login(QStringLiteral("127.0.0.1"), QStringLiteral("bob"), QStringLiteral("pw"), port); }
+    bool Login() { return socket.Login(QStringLiteral("127.0.0.1"), QByteArray("bob"), QByteArray("pw"), port); }
 
     quint16 port;
     RecordingSink sink;
@@ -361,12 +361,25 @@ private slots:
         QCOMPARE(server.Received().last(), QByteArray("TOP 1 0"));
     }
 
+    void endlessGreetingIsRefusedEarly()
+    {
+        // The server never ends its first line but keeps the connection
+        // open: the session gives up at the status line bound, long before
+        // its time-out or the bound of a whole reply.
+        FakeTurn greeting;
+        greeting.chunks << "+OK " + QByteArray(64 * 1024, 'x');
+        CFakePop3Server server({greeting});
+        Session s(server, 600);
+        QVERIFY(!s.Login());
+        QCOMPARE(s.socket.LastError(), Pop3Error::TooLarge);
+    }
+
     void lineBreaksInArgumentsAreRefused()
     {
         CFakePop3Server server({kGreeting, kOk, kOk});
         Session s(server);
-        QVERIFY(!s.socket.Login(QStringLiteral("127.0.0.1"), QStringLiteral("bob\r\nDELE 1"),
-                                QStringLiteral("pw"), s.port));
+        QVERIFY(!s.socket.Login(QStringLiteral("127.0.0.1"), QByteArray("bob\r\nDELE 1"),
+                                QByteArray("pw"), s.port));
         QCOMPARE(server.Received(), Lines({"QUIT"}));
     }
 
@@ -376,7 +389,7 @@ private slots:
         RecordingSink sink;
         CPop3Socket socket;
         socket.m_pSink = &sink;
-        QVERIFY(!socket.Login(QStringLiteral("127.0.0.1"), QStringLiteral("u"), QStringLiteral("p"), port));
+        QVERIFY(!socket.Login(QStringLiteral("127.0.0.1"), QByteArray("u"), QByteArray("p"), port));
         QCOMPARE(socket.LastError(), Pop3Error::Connect);
         QVERIFY(sink.texts.contains(QStringLiteral("無法連線到遠端伺服器！")));
         QVERIFY(!socket.m_bConnected);

@@ -33,6 +33,13 @@ private slots:
         QTest::newRow("negative split") << multi << QList<QByteArray>{"-E", "RR\r", "\n"} << ReplyKind::Negative << QByteArray("-ERR");
         QTest::newRow("lower-case ok multi") << multi << QList<QByteArray>{"+ok\r\nx\r\n.\r\n"} << ReplyKind::Complete << QByteArray("+ok\r\nx");
         QTest::newRow("multi waiting") << multi << QList<QByteArray>{"+OK\r\nabc\r\n"} << ReplyKind::Incomplete << QByteArray();
+        const QByteArray longLine(CPop3ReplyBuffer::kMaxStatusBytes + 1, 'x');
+        const QByteArray fullLine(CPop3ReplyBuffer::kMaxStatusBytes - 4, 'x');
+        QTest::newRow("endless status line") << single << QList<QByteArray>{"+OK " + longLine} << ReplyKind::TooLarge << QByteArray();
+        QTest::newRow("long status line ended") << single << QList<QByteArray>{"+OK " + longLine + "\r\n"} << ReplyKind::TooLarge << QByteArray();
+        QTest::newRow("status line at the bound") << single << QList<QByteArray>{"+OK ", fullLine + "\r\n"} << ReplyKind::Complete << QByteArray("+OK " + fullLine);
+        QTest::newRow("endless multi status line") << multi << QList<QByteArray>{"+OK ", longLine} << ReplyKind::TooLarge << QByteArray();
+        QTest::newRow("long data lines are fine") << multi << QList<QByteArray>{"+OK\r\n", longLine + longLine, "\r\n.\r\n"} << ReplyKind::Complete << QByteArray("+OK\r\n" + longLine + longLine);
     }
     void framing()
     {
@@ -47,7 +54,7 @@ private slots:
             got = buffer.Scan(shape);
         }
         QCOMPARE(got, kind);
-        if (kind != ReplyKind::Incomplete)
+        if (kind == ReplyKind::Complete || kind == ReplyKind::Negative)
             QCOMPARE(buffer.TakeReply(), reply);
     }
 

@@ -60,7 +60,7 @@ private slots:
     void previewTicksExactlyTheSpam()
     {
         Fixture f(m_server.Port());
-        const CFlowResult result = f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 10, QStringLiteral("bob"), QStringLiteral("secret"));
+        const CFlowResult result = f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 10, QByteArray("bob"), QByteArray("secret"));
         QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
         const QList<SampleMessage> sample = SampleMailbox();
         QCOMPARE(result.nCount, int(sample.size()));
@@ -78,7 +78,7 @@ private slots:
     {
         settings::WriteInt(settings::kAutoPurge, 1);
         Fixture f(m_server.Port());
-        const CFlowResult result = f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 10, QStringLiteral("bob"), QStringLiteral("secret"));
+        const CFlowResult result = f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 10, QByteArray("bob"), QByteArray("secret"));
         QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
         QCOMPARE(f.rows.RowCount(), 4);
         QCOMPARE(m_server.Mailbox(QStringLiteral("bob")), Texts(SampleMailbox(), false));
@@ -87,18 +87,18 @@ private slots:
     void deletionFindsMessagesByIdAfterAnotherClient()
     {
         Fixture f(m_server.Port());
-        QVERIFY(!f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 10, QStringLiteral("bob"), QStringLiteral("secret")).bFailed);
+        QVERIFY(!f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 10, QByteArray("bob"), QByteArray("secret")).bFailed);
         // Another mail program takes the first message meanwhile: every
         // number after it shifts by one.
         {
             CPop3Socket other;
             other.m_nTimeout = 10;
-            QVERIFY(other.Login(QStringLiteral("127.0.0.1"), QStringLiteral("bob"), QStringLiteral("secret"), m_server.Port()));
+            QVERIFY(other.Login(QStringLiteral("127.0.0.1"), QByteArray("bob"), QByteArray("secret"), m_server.Port()));
             QVERIFY(other.Dele(1));
             QVERIFY(other.Quit());
         }
         f.prompts.answers = {true};
-        const CFlowResult result = f.flows.DeleteChecked(QStringLiteral("127.0.0.1"), 10, QStringLiteral("bob"), QStringLiteral("secret"));
+        const CFlowResult result = f.flows.DeleteChecked(QStringLiteral("127.0.0.1"), 10, QByteArray("bob"), QByteArray("secret"));
         QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
         QCOMPARE(result.nCount, 3);
         QList<SampleMessage> expected = SampleMailbox();
@@ -109,7 +109,7 @@ private slots:
     void refusedLoginSaysSo()
     {
         Fixture f(m_server.Port());
-        const CFlowResult result = f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 10, QStringLiteral("bob"), QStringLiteral("wrong"));
+        const CFlowResult result = f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 10, QByteArray("bob"), QByteArray("wrong"));
         QVERIFY(result.bFailed);
         QCOMPARE(result.strFailure, QStringLiteral("登入失敗，請檢查帳號與密碼！"));
     }

@@ -66,8 +66,8 @@ class TestPreviewFlows : public QObject
             host.blocked = {QStringLiteral("贈品")};
             host.safe = {QStringLiteral("friend@")};
         }
-        CFlowResult Preview() { return flows.PreviewMail(QStringLiteral("127.0.0.1"), 5, QStringLiteral("u"), QStringLiteral("p")); }
-        CFlowResult Delete() { return flows.DeleteChecked(QStringLiteral("127.0.0.1"), 5, QStringLiteral("u"), QStringLiteral("p")); }
+        CFlowResult Preview() { return flows.PreviewMail(QStringLiteral("127.0.0.1"), 5, QByteArray("u"), QByteArray("p")); }
+        CFlowResult Delete() { return flows.DeleteChecked(QStringLiteral("127.0.0.1"), 5, QByteArray("u"), QByteArray("p")); }
 
         CFakeRows rows;
         CFakeHost host;
@@ -154,7 +154,7 @@ private slots:
         Fixture f(server);
         settings::WriteInt(settings::kAutoPurge, 1);
         f.flows.m_nPort = server.Port();
-        const CFlowResult result = f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 1, QStringLiteral("u"), QStringLiteral("p"));
+        const CFlowResult result = f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 1, QByteArray("u"), QByteArray("p"));
         QVERIFY(result.bFailed);
         QCOMPARE(result.strFailure, text);
         QCOMPARE(f.host.statusTexts.last(), text);
@@ -170,7 +170,7 @@ private slots:
         CScriptedPrompts prompts;
         CPreviewFlows flows(rows, host, prompts);
         flows.m_nPort = port;
-        const CFlowResult result = flows.PreviewMail(QStringLiteral("127.0.0.1"), 5, QStringLiteral("u"), QStringLiteral("p"));
+        const CFlowResult result = flows.PreviewMail(QStringLiteral("127.0.0.1"), 5, QByteArray("u"), QByteArray("p"));
         QVERIFY(result.bFailed);
         QCOMPARE(result.strFailure, QStringLiteral("無法連線到遠端伺服器！"));
         QCOMPARE(host.statusTexts.last(), result.strFailure);
@@ -203,7 +203,7 @@ private slots:
     {
         CFakePop3Server server(PreviewTurns(kUidl) + LoginTurns() + QList<FakeTurn>{kUidl, kOk, kOk, kOk});
         Fixture f(server);
-        const CFlowResult result = f.flows.PreviewAndPurge(QStringLiteral("127.0.0.1"), 5, QStringLiteral("u"), QStringLiteral("p"));
+        const CFlowResult result = f.flows.PreviewAndPurge(QStringLiteral("127.0.0.1"), 5, QByteArray("u"), QByteArray("p"));
         QCOMPARE(result.nCount, 3);
         QCOMPARE(f.rows.RowCount(), 1);
     }
@@ -288,7 +288,7 @@ private slots:
         CScriptedPrompts prompts;
         CPreviewFlows flows(rows, host, prompts);
         rows.AppendRow("a", "b", "", "", {1, {}, {}});
-        QCOMPARE(flows.DeleteChecked(QStringLiteral("127.0.0.1"), 5, QStringLiteral("u"), QStringLiteral("p")).nCount, 0);
+        QCOMPARE(flows.DeleteChecked(QStringLiteral("127.0.0.1"), 5, QByteArray("u"), QByteArray("p")).nCount, 0);
         QVERIFY(prompts.asked.isEmpty());
         QCOMPARE(flows.FindFirstChecked(), -1);
     }

@@ -40,7 +40,7 @@ int main(int argc, char* argv[])
     view.show();
     view.activateWindow();
     view.Flows().m_nPort = server.Port();
-    view.PreviewMail(QStringLiteral("127.0.0.1"), 10, QStringLiteral("demo"), QStringLiteral("demo"));
+    view.PreviewMail(QStringLiteral("127.0.0.1"), 10, QByteArray("demo"), QByteArray("demo"));
     view.topLevelItem(1)->setSelected(true);
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
     return app.exec();
