@@ -15,20 +15,43 @@ QString AutostartFolder()
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
 }
 
-// Exec=: the argument in double quotes with ", `, $ and \ escaped by a
-// backslash; then every backslash doubled and % doubled for the key's value.
+// Exec= (Desktop Entry Specification, "The Exec key"): the argument in
+// double quotes with ", `, $ and \ escaped by a backslash, % doubled; then
+// the value escapes of a string key: every backslash doubled, and newline,
+// tab and carriage return written as \n, \t and \r, so that no character of
+// the path can end the line and start another key.
 QString QuotedExec(const QString& target)
 {
     QString quoted;
     for (QChar c : target) {
         if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
             quoted += u'\\';
+        if (c == u'%')
+            quoted += u'%';
         quoted += c;
     }
     quoted = u'"' + quoted + u'"';
-    quoted.replace(QStringLiteral("\\"), QStringLiteral("\\\\"));
-    quoted.replace(QStringLiteral("%"), QStringLiteral("%%"));
-    return quoted;
+    QString value;
+    for (QChar c : quoted) {
+        switch (c.unicode()) {
+        case u'\\': value += QStringLiteral("\\\\"); break;
+        case u'\n': value += QStringLiteral("\\n"); break;
+        case u'\t': value += QStringLiteral("\\t"); break;
+        case u'\r': value += QStringLiteral("\\r"); break;
+        default: value += c; break;
+        }
+    }
+    return value;
+}
+
+// Other control characters have no escape in a desktop entry.
+bool HasUnwritableCharacter(const QString& text)
+{
+    for (QChar c : text) {
+        if ((c.unicode() < 0x20 && c != u'\n' && c != u'\t' && c != u'\r') || c.unicode() == 0x7F)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -41,7 +64,10 @@ QString StartupShortcutPath(const QString& name)
 QByteArray StartupEntryText(const QString& target, const QString& name)
 {
     QString oneLineName = name;
-    oneLineName.replace(u'\n', u' ');
+    for (QChar& c : oneLineName) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u' ';
+    }
     return QStringLiteral("[Desktop Entry]\n"
                           "Type=Application\n"
                           "Name=%1\n"
@@ -55,6 +81,8 @@ QByteArray StartupEntryText(const QString& target, const QString& name)
 
 bool CreateStartupShortcut(const QString& target, const QString& name)
 {
+    if (HasUnwritableCharacter(target))
+        return false;
     const QString path = StartupShortcutPath(name);
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;

@@ -1,6 +1,7 @@
 #include "app/MailbrakeApp.h"
 
 #include "app/OptionsDialog.h"
+#include "app/SignalWatcher.h"
 #include "data/AppSettings.h"
 #include "mainwnd/MainFrame.h"
 #include "preview/Prompts.h"
@@ -11,7 +12,10 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLockFile>
+#include <QSessionManager>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -21,6 +25,19 @@ bool TakeInstanceLock(QLockFile& lock)
     // process has gone is stale.
     lock.setStaleLockTime(0);
     return lock.tryLock(0);
+}
+
+QString LockFailureText(const QLockFile& lock, const QString& path)
+{
+    if (lock.error() == QLockFile::NoError || lock.error() == QLockFile::LockFailedError)
+        return {};
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    QString reason = QStringLiteral("未知的錯誤");
+    if (!folder.isDir())
+        reason = QStringLiteral("資料夾 %1 不存在").arg(folder.filePath());
+    else if (lock.error() == QLockFile::PermissionError || !folder.isWritable())
+        reason = QStringLiteral("沒有資料夾 %1 的寫入權限").arg(folder.filePath());
+    return QStringLiteral("無法建立執行鎖定檔 %1：%2。").arg(path, reason);
 }
 
 CMailbrakeApp::CMailbrakeApp(IPrompts& prompts) : m_prompts(prompts)
@@ -44,13 +61,30 @@ QString CMailbrakeApp::HelpFilePath()
 
 bool CMailbrakeApp::InitInstance()
 {
-    m_pLock = std::make_unique<QLockFile>(LockFilePath());
+    const QString lockPath = LockFilePath();
+    m_pLock = std::make_unique<QLockFile>(lockPath);
     if (!TakeInstanceLock(*m_pLock)) {
-        m_prompts.Inform(QStringLiteral("程式已經執行！"), QStringLiteral("Mailbrake"), IPrompts::Icon::Information);
+        const QString failure = LockFailureText(*m_pLock, lockPath);
+        if (failure.isEmpty())
+            m_prompts.Inform(QStringLiteral("程式已經執行！"), QStringLiteral("Mailbrake"), IPrompts::Icon::Information);
+        else
+            m_prompts.Inform(failure, QStringLiteral("Mailbrake"), IPrompts::Icon::Stop);
         return false;
     }
 
     m_pFrame = std::make_unique<CMainFrame>();
+    // A window hidden in the tray closes without being the last visible
+    // one, so the application is ended here, not by Qt's last-window rule.
+    connect(m_pFrame.get(), &CMainFrame::Closed, QCoreApplication::instance(), &QCoreApplication::quit,
+            Qt::QueuedConnection);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        // Logout or shutdown: keep this run's changes. The session manager
+        // may end the process right after, so save now, without questions.
+        connect(gui, &QGuiApplication::commitDataRequest, m_pFrame.get(),
+                [this](QSessionManager&) { m_pFrame->SaveDatabase(); });
+    }
+    m_pSignals = std::make_unique<CSignalWatcher>();
+    connect(m_pSignals.get(), &CSignalWatcher::Received, m_pFrame.get(), &CMainFrame::ShutDown);
     for (const auto& [id, handler] : {std::pair{int(ID_OPTIONS), &CMailbrakeApp::OnOptions},
                                       std::pair{int(ID_APP_ABOUT), &CMailbrakeApp::OnAbout},
                                       std::pair{int(ID_HELP_MANUAL), &CMailbrakeApp::OnHelp}}) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 class CMainFrame;
+class CSignalWatcher;
 class IPrompts;
 class QLockFile;
 
@@ -21,7 +22,10 @@ public:
     explicit CMailbrakeApp(IPrompts& prompts);
     ~CMailbrakeApp() override;
 
-    // False when this copy must end (another one runs).
+    // False when this copy must end (another one runs, or the lock cannot be
+    // made). From then on the program ends when the window closes, from
+    // wherever the close came, and the end of the desktop session or a
+    // termination signal saves the database first.
     bool InitInstance();
     CMainFrame* Frame() const { return m_pFrame.get(); }
 
@@ -39,8 +43,14 @@ private:
     IPrompts& m_prompts;
     std::unique_ptr<QLockFile> m_pLock;
     std::unique_ptr<CMainFrame> m_pFrame;
+    std::unique_ptr<CSignalWatcher> m_pSignals;
 };
 
-// Takes the single-instance lock; false when a live copy holds it. A lock
-// left by a copy that died is taken over.
+// Takes the single-instance lock; false when a live copy holds it or the lock
+// cannot be made (lock.error() tells which). A lock left by a copy that died
+// is taken over.
 bool TakeInstanceLock(QLockFile& lock);
+
+// Why the lock could not be taken, for the user; empty when another copy
+// holds it.
+QString LockFailureText(const QLockFile& lock, const QString& path);

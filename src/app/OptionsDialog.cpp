@@ -11,7 +11,7 @@
 
 COptionsDialog::COptionsDialog(bool trayAvailable, QWidget* parent)
     : QDialog(parent),
-      m_pAutoStart(new QCheckBox(QStringLiteral("Windows 開機自動執行"))),
+      m_pAutoStart(new QCheckBox(kAutoStartText)),
       m_pStartInTray(new QCheckBox(QStringLiteral("程式執行後自動最小化"))),
       m_pAutoPurge(new QCheckBox(QStringLiteral("預覽後自動刪除垃圾郵件")))
 {

@@ -1,11 +1,20 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 
 class QCheckBox;
 
+// What the autostart box does, said the way this system does it.
+#ifdef Q_OS_WIN
+inline const QString kAutoStartText = QStringLiteral("Windows 開機自動執行");
+#else
+inline const QString kAutoStartText = QStringLiteral("登入桌面時自動執行");
+#endif
+
 // "選項": starting with the session, starting in the tray, and deleting spam
 // right after each preview.
+
 class COptionsDialog : public QDialog
 {
     Q_OBJECT

@@ -60,6 +60,11 @@ void CArchiveWriter::WriteBytes(const QByteArray& bytes)
     m_data.append(bytes);
 }
 
+void CArchiveWriter::WriteField(const QByteArray& field)
+{
+    m_data.append(field);
+}
+
 void CArchiveWriter::WriteText(const QString& text)
 {
     bool exact = false;
@@ -126,7 +131,7 @@ bool CArchiveReader::ReadInt32(qint32& value)
     return true;
 }
 
-bool CArchiveReader::ReadCount(quint32& count, qsizetype minElementBytes)
+bool CArchiveReader::ReadCount(quint32& count)
 {
     quint16 shortCount = 0;
     if (!ReadUInt16(shortCount))
@@ -134,12 +139,13 @@ bool CArchiveReader::ReadCount(quint32& count, qsizetype minElementBytes)
     quint32 value = shortCount;
     if (shortCount == kCount32 && !ReadUInt32(value))
         return false;
-    // Refuse a count the rest of the file cannot hold before anyone sizes a
-    // container for it: a damaged count must not turn into a huge allocation.
-    if (qint64(value) * qMax<qsizetype>(minElementBytes, 1) > Remaining())
-        return Fail();
     count = value;
     return true;
+}
+
+qsizetype CArchiveReader::Affordable(quint32 count, qsizetype minElementBytes) const
+{
+    return qMin<qint64>(count, Remaining() / qMax<qsizetype>(minElementBytes, 1));
 }
 
 bool CArchiveReader::ReadLength(quint32& length, bool& isWide)
@@ -204,5 +210,22 @@ bool CArchiveReader::ReadBytes(QByteArray& bytes)
     if (!ReadText(text))
         return false;
     bytes = mb::EncodeCp950(text);
+    return true;
+}
+
+bool CArchiveReader::ReadField(QByteArray& field)
+{
+    if (m_failed)
+        return false;
+    const qsizetype start = m_pos;
+    quint32 length = 0;
+    bool isWide = false;
+    if (!ReadLength(length, isWide))
+        return false;
+    const qint64 size = qint64(length) * (isWide ? 2 : 1);
+    if (size > Remaining())
+        return Fail();
+    m_pos += size;
+    field = m_data.mid(start, m_pos - start);
     return true;
 }

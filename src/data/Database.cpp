@@ -19,16 +19,24 @@ constexpr qsizetype kMinAccountBytes = 4 * 1 + 2 * 4;
 constexpr qsizetype kMinTextBytes = 1;
 } // namespace
 
-QList<QStringList*> CUserDatabase::Lists()
+QList<QStringList*> CUserDatabase::RuleLists()
 {
-    return {&m_arrBlockedSubjects, &m_arrBlacklist, &m_arrSafeList,
-            &m_arrReserved1, &m_arrReserved2, &m_arrReserved3};
+    return {&m_arrBlockedSubjects, &m_arrBlacklist, &m_arrSafeList};
 }
 
-QList<const QStringList*> CUserDatabase::Lists() const
+QList<const QStringList*> CUserDatabase::RuleLists() const
 {
-    return {&m_arrBlockedSubjects, &m_arrBlacklist, &m_arrSafeList,
-            &m_arrReserved1, &m_arrReserved2, &m_arrReserved3};
+    return {&m_arrBlockedSubjects, &m_arrBlacklist, &m_arrSafeList};
+}
+
+QList<QByteArrayList*> CUserDatabase::ReservedLists()
+{
+    return {&m_arrReserved1, &m_arrReserved2, &m_arrReserved3};
+}
+
+QList<const QByteArrayList*> CUserDatabase::ReservedLists() const
+{
+    return {&m_arrReserved1, &m_arrReserved2, &m_arrReserved3};
 }
 
 QByteArray CUserDatabase::ToBytes() const
@@ -38,13 +46,41 @@ QByteArray CUserDatabase::ToBytes() const
     ar.WriteCount(quint32(m_arrAccounts.size()));
     for (const CPop3Account& account : m_arrAccounts)
         account.Serialize(ar);
-    for (const QStringList* list : Lists()) {
+    for (const QStringList* list : RuleLists()) {
         ar.WriteCount(quint32(list->size()));
         for (const QString& text : *list)
             ar.WriteText(text);
     }
+    for (const QByteArrayList* list : ReservedLists()) {
+        ar.WriteCount(quint32(list->size()));
+        for (const QByteArray& field : *list)
+            ar.WriteField(field);
+    }
     return ar.Data();
 }
+
+namespace {
+
+// Reads `count` elements one at a time, appending each only once it is
+// complete. Room is reserved for what the rest of the file could hold, not
+// for what the count claims.
+template <typename List, typename ReadOne>
+bool ReadElements(CArchiveReader& ar, List& list, qsizetype minBytes, ReadOne readOne)
+{
+    quint32 count = 0;
+    if (!ar.ReadCount(count))
+        return false;
+    list.reserve(ar.Affordable(count, minBytes));
+    for (quint32 i = 0; i < count; ++i) {
+        typename List::value_type element{};
+        if (!readOne(element))
+            return false;
+        list.append(std::move(element));
+    }
+    return true;
+}
+
+} // namespace
 
 CUserDatabase::LoadResult CUserDatabase::FromBytes(const QByteArray& data)
 {
@@ -55,24 +91,17 @@ CUserDatabase::LoadResult CUserDatabase::FromBytes(const QByteArray& data)
     if (signature != QByteArray(kSignature))
         return LoadResult::Foreign;
 
-    quint32 count = 0;
-    if (!ar.ReadCount(count, kMinAccountBytes))
+    if (!ReadElements(ar, m_arrAccounts, kMinAccountBytes,
+                      [&](CPop3Account& account) { return account.Serialize(ar); })) {
         return LoadResult::Damaged;
-    // Sized first and read in place: accounts after a damaged one keep their
-    // defaults, those before it keep what was read.
-    m_arrAccounts.resize(count);
-    for (CPop3Account& account : m_arrAccounts) {
-        if (!account.Serialize(ar))
+    }
+    for (QStringList* list : RuleLists()) {
+        if (!ReadElements(ar, *list, kMinTextBytes, [&](QString& text) { return ar.ReadText(text); }))
             return LoadResult::Damaged;
     }
-    for (QStringList* list : Lists()) {
-        if (!ar.ReadCount(count, kMinTextBytes))
+    for (QByteArrayList* list : ReservedLists()) {
+        if (!ReadElements(ar, *list, kMinTextBytes, [&](QByteArray& field) { return ar.ReadField(field); }))
             return LoadResult::Damaged;
-        list->resize(count);
-        for (QString& text : *list) {
-            if (!ar.ReadText(text))
-                return LoadResult::Damaged;
-        }
     }
     return LoadResult::Loaded; // anything after the last list is ignored
 }
@@ -119,6 +148,17 @@ bool CUserDatabase::LoadSaveDatabase(bool bSave)
         return Save(path);
     const LoadResult result = Load(path);
     return result != LoadResult::Damaged;
+}
+
+QString CUserDatabase::SetAsideCopy(const QString& path)
+{
+    QString target = path + QStringLiteral(".damaged");
+    for (int n = 1; QFileInfo::exists(target); ++n) {
+        if (n > 999)
+            return {};
+        target = path + QStringLiteral(".damaged.%1").arg(n);
+    }
+    return QFile::copy(path, target) ? target : QString();
 }
 
 QString DatabasePathFor(const QString& executablePath)

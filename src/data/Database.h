@@ -2,6 +2,7 @@
 
 #include "data/Pop3Account.h"
 
+#include <QByteArrayList>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -24,12 +25,16 @@ public:
     QStringList m_arrBlockedSubjects;
     QStringList m_arrBlacklist;
     QStringList m_arrSafeList;
-    QStringList m_arrReserved1;
-    QStringList m_arrReserved2;
-    QStringList m_arrReserved3;
+    // Each entry exactly as the file held it (length prefix included): the
+    // program never reads these, so it never re-encodes them either.
+    QByteArrayList m_arrReserved1;
+    QByteArrayList m_arrReserved2;
+    QByteArrayList m_arrReserved3;
 
     QByteArray ToBytes() const;
-    // Reads into the containers, which the caller hands over empty.
+    // Reads into the containers, which the caller hands over empty. Records
+    // are read one by one: a damaged file keeps every complete account and
+    // list entry before the damage, whatever count the file announced.
     LoadResult FromBytes(const QByteArray& data);
 
     LoadResult Load(const QString& path);
@@ -43,9 +48,16 @@ public:
 
     bool operator==(const CUserDatabase&) const = default;
 
+    // Keeps a file that did not load completely beside itself, so that the
+    // next save cannot destroy what could not be read: PATH.damaged, or
+    // PATH.damaged.N when that exists. Gives the name used, empty on failure.
+    static QString SetAsideCopy(const QString& path);
+
 private:
-    QList<QStringList*> Lists();
-    QList<const QStringList*> Lists() const;
+    QList<QStringList*> RuleLists();
+    QList<const QStringList*> RuleLists() const;
+    QList<QByteArrayList*> ReservedLists();
+    QList<const QByteArrayList*> ReservedLists() const;
 };
 
 // Where the database lives for an executable: its path with the extension

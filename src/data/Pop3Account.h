@@ -12,6 +12,9 @@ class CPop3Account
 {
 public:
     static constexpr qint32 kDefaultTimeout = 60;
+    // The longest wait for one reply that makes sense; larger stored values
+    // are taken as this, so no timer can overflow.
+    static constexpr qint32 kMaxTimeout = 3600;
 
     QString m_strName;          // shown in the account bar, kept in clear
     QByteArray m_strPassword;   // scrambled

@@ -17,6 +17,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <iterator>
+
 namespace {
 
 QLineEdit* NamedEdit(const char* name, QWidget* parent)
@@ -65,7 +67,7 @@ CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
     pictureRow->addStretch();
     auto* timeoutRow = new QHBoxLayout;
     timeoutRow->addWidget(m_pTimeout);
-    timeoutRow->addWidget(new QLabel(QStringLiteral("秒"), this));
+    timeoutRow->addWidget(new QLabel(QStringLiteral("秒（最長 %1 秒）").arg(CPop3Account::kMaxTimeout), this));
     timeoutRow->addStretch();
 
     auto* form = new QFormLayout(this);
@@ -83,6 +85,12 @@ CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
     addRow("連線逾時(&T)：", m_pTimeout, timeoutRow);
     addRow("帳號(&U)：", m_pUser);
     addRow("密碼(&W)：", m_editPassword);
+
+    // Tab follows the rows; the password field was made first, so without
+    // this it would sit before the name and be skipped going forward.
+    QWidget* order[] = {m_pName, m_pServer, m_pTimeout, m_pUser, m_editPassword};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 }
 
 void CAccountPropertyPage::LoadControls()
@@ -91,8 +99,8 @@ void CAccountPropertyPage::LoadControls()
     m_pTimeout->setText(QString::number(m_nTimeout));
     m_pServer->setText(m_strServer);
     m_pUser->setText(m_strUser);
-    // The password field already shows one '*' per character of its hidden
-    // text (SetHiddenText), which is what m_strPasswordMask holds.
+    // The password field already holds its text (SetHiddenText) and shows
+    // one '*' per character, which is what m_strPasswordMask holds.
     if (m_nIcon < 0 || m_nIcon >= accounts::kPictureCount)
         m_nIcon = 0;
     ShowPicture();
@@ -109,10 +117,13 @@ bool CAccountPropertyPage::SaveControls(IPrompts& prompts)
         return false;
     }
     m_strName = m_pName->text();
-    m_nTimeout = timeout;
+    // The field takes any number of digits; beyond the longest sensible wait
+    // the value is clamped, as the label beside the field says.
+    m_nTimeout = qMin(timeout, CPop3Account::kMaxTimeout);
+    m_pTimeout->setText(QString::number(m_nTimeout));
     m_strServer = m_pServer->text();
     m_strUser = m_pUser->text();
-    m_strPasswordMask = m_editPassword->text();
+    m_strPasswordMask = m_editPassword->displayText();
     return true;
 }
 
@@ -163,7 +174,7 @@ void LoadAccountPage(CAccountPropertyPage& page, const CPop3Account& account, co
     page.m_strUser = scrambler.DecodeText(account.m_strUser);
     const QString password = scrambler.DecodeText(account.m_strPassword);
     page.m_editPassword->SetHiddenText(password);
-    page.m_strPasswordMask = QString(password.size(), u'*');
+    page.m_strPasswordMask = page.m_editPassword->displayText();
 }
 
 void LoadNewAccountPage(CAccountPropertyPage& page, qsizetype existingAccounts)
@@ -176,7 +187,13 @@ void StoreAccountPage(const CAccountPropertyPage& page, CPop3Account& account, c
     account.m_strName = page.m_strName;
     account.m_nTimeout = page.m_nTimeout;
     account.m_nIcon = page.m_nIcon;
-    account.m_strServer = scrambler.EncodeText(page.m_strServer);
-    account.m_strUser = scrambler.EncodeText(page.m_strUser);
-    account.m_strPassword = scrambler.EncodeText(page.m_editPassword->GetHiddenText());
+    // A field left as it was keeps its stored bytes: a user name or password
+    // kept in code page 950 must not turn into UTF-8 by opening the page.
+    auto store = [&](QByteArray& field, const QString& text) {
+        if (field.isEmpty() || scrambler.DecodeText(field) != text)
+            field = scrambler.EncodeText(text);
+    };
+    store(account.m_strServer, page.m_strServer);
+    store(account.m_strUser, page.m_strUser);
+    store(account.m_strPassword, page.m_editPassword->GetHiddenText());
 }

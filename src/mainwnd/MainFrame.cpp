@@ -68,7 +68,7 @@ CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : QMainWindow(parent)
     // MAILBRAKE_POP3_PORT points every session at another port (demos, tests).
     if (const int port = qEnvironmentVariableIntValue("MAILBRAKE_POP3_PORT"); port > 0 && port < 65536)
         SetPop3Port(quint16(port));
-    m_data.LoadSaveDatabase(false);
+    LoadDatabase();
     for (int i = 0; i < m_data.m_arrAccounts.size(); ++i) {
         const CPop3Account& account = m_data.m_arrAccounts[i];
         m_pAccountBar->AddAccountButton(account.m_strName, accounts::CommandId(i), account.m_nIcon);
@@ -83,6 +83,43 @@ CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : QMainWindow(parent)
 }
 
 CMainFrame::~CMainFrame() = default;
+
+void CMainFrame::LoadDatabase()
+{
+    const QString path = DatabasePath();
+    const CUserDatabase::LoadResult result = m_data.Load(path);
+    if (result != CUserDatabase::LoadResult::Damaged && result != CUserDatabase::LoadResult::Foreign)
+        return;
+    // The next save would write over the file: keep the original first, and
+    // tell the user once, after the window is up.
+    const QString kept = CUserDatabase::SetAsideCopy(path);
+    QString text = result == CUserDatabase::LoadResult::Damaged
+        ? QStringLiteral("資料庫檔案 %1 已損毀，只讀入了損毀處之前完整的資料。").arg(path)
+        : QStringLiteral("檔案 %1 不是 Mailbrake 的資料庫，沒有讀入任何資料。").arg(path);
+    if (kept.isEmpty()) {
+        m_strSaveBlocked = QStringLiteral("原檔無法另存備份，為了保留它，不會覆寫。");
+        text += QStringLiteral("\r\n\r\n原檔無法另存備份；為了保留原檔，本次執行的變更不會寫回。");
+    } else {
+        text += QStringLiteral("\r\n\r\n原檔已保留為 %1。").arg(kept);
+    }
+    QTimer::singleShot(0, this, [this, text]() { m_pPrompts->Inform(text, QString(), IPrompts::Icon::Exclamation); });
+}
+
+bool CMainFrame::SaveDatabase(QString* error)
+{
+    if (!m_strSaveBlocked.isEmpty()) {
+        if (error)
+            *error = m_strSaveBlocked;
+        return false;
+    }
+    return m_data.Save(DatabasePath(), error);
+}
+
+void CMainFrame::ShutDown()
+{
+    m_bForceClose = true;
+    close();
+}
 
 void CMainFrame::BuildPanes()
 {
@@ -584,7 +621,7 @@ void CMainFrame::OnImportContacts()
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
     if (m_bBusy) {
-        if (!m_pPrompts->AskOkCancel(kForceQuit, kForceQuitCaption, IPrompts::Icon::Exclamation)) {
+        if (!m_bForceClose && !m_pPrompts->AskOkCancel(kForceQuit, kForceQuitCaption, IPrompts::Icon::Exclamation)) {
             event->ignore();
             return;
         }
@@ -598,16 +635,16 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     }
     // A save that fails would lose this run's changes without a word: say so,
     // and let the user keep the window open to try again.
-    const QString path = DatabasePath();
     QString error;
-    if (!m_data.Save(path, &error)
-        && !m_pPrompts->AskOkCancel(QStringLiteral("無法儲存資料庫 %1：%2\r\n\r\n仍要結束程式嗎？").arg(path, error),
+    if (!SaveDatabase(&error) && !m_bForceClose
+        && !m_pPrompts->AskOkCancel(QStringLiteral("無法儲存資料庫 %1：%2\r\n\r\n仍要結束程式嗎？").arg(DatabasePath(), error),
                                     QString(), IPrompts::Icon::Exclamation)) {
         event->ignore();
         return;
     }
     m_pTray->hide();
     event->accept();
+    emit Closed();
 }
 
 void CMainFrame::FinishPendingClose()

@@ -53,6 +53,13 @@ public:
     bool HasTray() const;
     void RestoreWindow();
 
+    // Writes the database now; false with the reason when it could not.
+    bool SaveDatabase(QString* error = nullptr);
+    // Ends the program without a question: a running session is ended (it
+    // still says QUIT), the database saved, and the window closed. For the
+    // end of the desktop session and for termination signals.
+    void ShutDown();
+
     // Commands.
     void OnNewAccount();
     void OnRemoveAccount();
@@ -86,6 +93,11 @@ public:
     void OnDeleteMail() override;
     IPrompts& Prompts() override { return *m_pPrompts; }
 
+signals:
+    // The window accepted its close: the program should end now, whether the
+    // window was on screen or hidden in the tray.
+    void Closed();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -113,6 +125,7 @@ private:
     // no account is selected.
     std::optional<CFlowResult> RunOnSelectedAccount(MailFlow flow);
     void FinishPendingClose();
+    void LoadDatabase();
 
     std::unique_ptr<IPrompts> m_pOwnPrompts;
     IPrompts* m_pPrompts;
@@ -136,6 +149,10 @@ private:
     bool m_bBusy = false;
     bool m_bClosePending = false;
     bool m_bShownOnce = false;
+    bool m_bForceClose = false;  // ShutDown: close without asking
+    // Set when a damaged file could not be kept aside: saving over it would
+    // destroy what could not be read, so the save is refused with this text.
+    QString m_strSaveBlocked;
 };
 
 namespace frametext {

@@ -1,5 +1,6 @@
 #include "pop3/Pop3Socket.h"
 
+#include "data/Pop3Account.h"
 #include "data/TextCodec.h"
 #include "pop3/Pop3StatusSink.h"
 
@@ -142,7 +143,10 @@ void CPop3Socket::WaitForActivity(const QDeadlineTimer& deadline)
     connect(&m_socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
     connect(&m_socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
     connect(&m_socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-    timer.start(std::chrono::milliseconds(qMax<qint64>(0, deadline.remainingTime())));
+    // remainingTime() is -1 for a deadline that never expires and may exceed
+    // what a timer interval (an int of milliseconds) can hold.
+    const qint64 remaining = deadline.isForever() ? std::numeric_limits<int>::max() : deadline.remainingTime();
+    timer.start(std::chrono::milliseconds(qBound(qint64(0), remaining, qint64(std::numeric_limits<int>::max()))));
 
     QEventLoop* outer = m_pWait;
     m_pWait = &loop;
@@ -154,7 +158,7 @@ QDeadlineTimer CPop3Socket::ConnectDeadline() const
 {
     if (m_bQuitting && m_bAborted)
         return QDeadlineTimer(std::chrono::seconds(kQuitGraceSeconds));
-    const int seconds = m_nTimeout > 0 ? m_nTimeout : kDefaultConnectSeconds;
+    const int seconds = m_nTimeout > 0 ? qMin(m_nTimeout, CPop3Account::kMaxTimeout) : kDefaultConnectSeconds;
     return QDeadlineTimer(std::chrono::seconds(seconds));
 }
 
@@ -245,7 +249,8 @@ bool CPop3Socket::ReadReply(QByteArray& out, ReplyShape shape)
     out.clear();
     if (m_nTimeout <= 0)
         return Fail(Pop3Error::Timeout);
-    const int seconds = (m_bQuitting && m_bAborted) ? qMin(m_nTimeout, kQuitGraceSeconds) : m_nTimeout;
+    const int timeout = qMin(m_nTimeout, CPop3Account::kMaxTimeout);
+    const int seconds = (m_bQuitting && m_bAborted) ? qMin(timeout, kQuitGraceSeconds) : timeout;
     const QDeadlineTimer deadline(std::chrono::seconds{seconds});
 
     for (;;) {

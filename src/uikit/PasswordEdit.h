@@ -3,8 +3,10 @@
 #include <QLineEdit>
 
 // A one-line field that shows '*' for every character and keeps the real
-// characters to itself: its text, and so whatever is copied from it, is only
-// ever the run of '*'. Read the password with GetHiddenText().
+// characters to itself. It is the line edit's own password mode, so typing,
+// pasting, undo and redo all work on the real text and can never get out of
+// step with what is shown; copying and cutting give nothing away. Read the
+// password with GetHiddenText().
 class CPasswordEdit : public QLineEdit
 {
     Q_OBJECT
@@ -12,12 +14,6 @@ class CPasswordEdit : public QLineEdit
 public:
     explicit CPasswordEdit(QWidget* parent = nullptr);
 
-    void SetHiddenText(const QString& text);
-    QString GetHiddenText() const { return m_strHidden; }
-
-private:
-    void OnTextChanged(const QString& text);
-
-    QString m_strHidden;
-    int m_nShown = 0;
+    void SetHiddenText(const QString& text) { setText(text); }
+    QString GetHiddenText() const { return text(); }
 };

@@ -3,13 +3,16 @@
 #include "app/MailbrakeApp.h"
 #include "app/OptionsDialog.h"
 #include "data/AppSettings.h"
+#include "data/Database.h"
 #include "mainwnd/MainFrame.h"
 #include "uikit/HyperLink.h"
 #include "uikit/Resources.h"
 
+#include "ModalGuard.h"
 #include "PreviewFakes.h"
 #include "TestFiles.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLockFile>
@@ -19,7 +22,11 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <csignal>
+#include <sys/types.h>
 
 class TestApp : public QObject
 {
@@ -37,7 +44,7 @@ class TestApp : public QObject
     {
         COptionsDialog dialog(trayAvailable);
         dialog.LoadSettings();
-        QTimer::singleShot(0, &dialog, [&]() {
+        CModalGuard guard([&](QWidget*) {
             if (shownAutoStart)
                 *shownAutoStart = dialog.findChild<QCheckBox*>(QStringLiteral("autoStart"))->isChecked();
             if (shownPurge)
@@ -116,6 +123,118 @@ private slots:
         qputenv("MAILBRAKE_AUTOSTART_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("autostart"))));
         QCOMPARE(failure, QStringLiteral("無法在啟動功能表新增捷徑"));
         QCOMPARE(settings::ReadInt(settings::kStartInTray, 0), 1); // still written
+    }
+
+    void autostartEntryEscapesThePath_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QByteArray>("exec");
+        QTest::newRow("spaces") << QStringLiteral("/opt/Mail Brake/mb") << QByteArray("Exec=\"/opt/Mail Brake/mb\"\n");
+        QTest::newRow("quote, dollar, backtick") << QStringLiteral("/a\"b$c`d") << QByteArray("Exec=\"/a\\\\\"b\\\\$c\\\\`d\"\n");
+        QTest::newRow("backslash") << QStringLiteral("/a\\b") << QByteArray("Exec=\"/a\\\\\\\\b\"\n");
+        QTest::newRow("percent") << QStringLiteral("/100%/mb") << QByteArray("Exec=\"/100%%/mb\"\n");
+        QTest::newRow("newline") << QStringLiteral("/x\nExec=/bin/evil") << QByteArray("Exec=\"/x\\nExec=/bin/evil\"\n");
+        QTest::newRow("tab and CR") << QStringLiteral("/x\ty\rz") << QByteArray("Exec=\"/x\\ty\\rz\"\n");
+    }
+    void autostartEntryEscapesThePath()
+    {
+        QFETCH(QString, target);
+        QFETCH(QByteArray, exec);
+        const QByteArray entry = StartupEntryText(target, QStringLiteral("Mailbrake 2.0"));
+        QVERIFY2(entry.contains("\n" + exec), entry.constData());
+        QCOMPARE(entry.count("\nExec="), 1);
+        QCOMPARE(entry.count('\n'), 7); // one line per key, nothing more
+        QVERIFY(CreateStartupShortcut(target, QStringLiteral("Mailbrake 2.0")));
+        // A control character with no escape is refused rather than written.
+        QVERIFY(!CreateStartupShortcut(QStringLiteral("/x\x01y"), QStringLiteral("Mailbrake 2.0")));
+    }
+
+    void autostartBoxSaysWhatItDoesHere()
+    {
+        COptionsDialog dialog(true);
+        const QString text = dialog.findChild<QCheckBox*>(QStringLiteral("autoStart"))->text();
+        QVERIFY2(!text.contains(QStringLiteral("Windows")), qPrintable(text));
+        QCOMPARE(text, QStringLiteral("登入桌面時自動執行"));
+    }
+
+    void lockFailureSaysWhy()
+    {
+        // A regular file where the lock's folder should be: no lock can be
+        // made there, and nobody else holds it.
+        const QString notAFolder = m_dir.filePath(QStringLiteral("plain-file"));
+        QVERIFY(WriteFileBytes(notAFolder, "x"));
+        const QString path = notAFolder + QStringLiteral("/Mailbrake 2.0.lock");
+        QLockFile lock(path);
+        QVERIFY(!TakeInstanceLock(lock));
+        const QString text = LockFailureText(lock, path);
+        QVERIFY2(text.contains(path) && text.contains(notAFolder), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("已經執行")));
+
+        // Held by a live copy: no reason to give, the caller says it runs.
+        QLockFile first(m_dir.filePath(QStringLiteral("held.lock")));
+        QVERIFY(TakeInstanceLock(first));
+        QLockFile second(m_dir.filePath(QStringLiteral("held.lock")));
+        QVERIFY(!TakeInstanceLock(second));
+        QCOMPARE(LockFailureText(second, m_dir.filePath(QStringLiteral("held.lock"))), QString());
+    }
+
+    void exitFromTheTrayEndsTheProgramWhileHidden()
+    {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+        QFile::remove(m_dir.filePath(QStringLiteral("app.db")));
+        CScriptedPrompts prompts;
+        CMailbrakeApp app(prompts);
+        QVERIFY(app.InitInstance());
+        app.Frame()->hide();
+        auto* exit = app.Frame()->findChild<QAction*>(QStringLiteral("trayExit"));
+        QVERIFY(exit);
+        exit->trigger();
+        // The event loop must end by itself; the timer only stops a hang.
+        QTimer::singleShot(5000, []() { QCoreApplication::exit(1); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(QFile::exists(m_dir.filePath(QStringLiteral("app.db")))); // saved on the way out
+    }
+
+    void terminationSignalsSaveAndEnd_data()
+    {
+        QTest::addColumn<int>("signalNumber");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void terminationSignalsSaveAndEnd()
+    {
+        QFETCH(int, signalNumber);
+        QTemporaryDir dir;
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const QString db = dir.filePath(QStringLiteral("run.db"));
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("MAILBRAKE_DB"), db);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), dir.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        QProcess program;
+        program.setProcessEnvironment(env);
+        program.start(QStringLiteral(MAILBRAKE_EXECUTABLE), {});
+        QVERIFY(program.waitForStarted());
+        const auto stop = qScopeGuard([&program]() {
+            if (program.state() != QProcess::NotRunning) {
+                program.kill();
+                program.waitForFinished();
+            }
+        });
+        // Up once it holds its lock and its window exists.
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("Mailbrake 2.0.lock"))), 10000);
+        QTest::qWait(300);
+        QVERIFY(!QFile::exists(db));
+        ::kill(pid_t(program.processId()), signalNumber);
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(program.exitCode(), 0);
+        CUserDatabase saved;
+        QCOMPARE(saved.Load(db), CUserDatabase::LoadResult::Loaded);
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("Mailbrake 2.0.lock"))));
     }
 
     void optionsSayTheTrayIsNeeded()

@@ -5,6 +5,8 @@
 
 #include <QTest>
 
+#include <memory>
+
 class TestArchive : public QObject
 {
     Q_OBJECT
@@ -55,25 +57,67 @@ private slots:
         writer.WriteCount(count);
         QCOMPARE(writer.Data(), bytes);
 
-        // A count is only accepted when the rest could hold that many elements.
-        QByteArray withRoom = bytes + QByteArray(qsizetype(count), 'e');
-        CArchiveReader reader(withRoom);
+        CArchiveReader reader(bytes);
         quint32 back = 1234;
-        QVERIFY(reader.ReadCount(back, 1));
+        QVERIFY(reader.ReadCount(back));
         QCOMPARE(back, count);
     }
 
-    void countBeyondTheDataFailsBeforeSizing()
+    void affordableIsBoundByWhatIsLeft()
     {
-        const QByteArray bytes = Hex("FFFF FFFFFF7F 00 00");
+        // 0x7FFFFFFF claimed, 4 bytes left: room for 4 one-byte elements or
+        // 2 two-byte ones, never for the claim.
+        const QByteArray bytes = Hex("FFFF FFFFFF7F 00000000");
         CArchiveReader reader(bytes);
-        quint32 count = 7;
-        QVERIFY(!reader.ReadCount(count, 1));
-        QCOMPARE(count, 7u);
-        QVERIFY(reader.Failed());
+        quint32 count = 0;
+        QVERIFY(reader.ReadCount(count));
+        QCOMPARE(count, 0x7FFFFFFFu);
+        QCOMPARE(reader.Affordable(count, 1), 4);
+        QCOMPARE(reader.Affordable(count, 2), 2);
+        QCOMPARE(reader.Affordable(3, 1), 3);
+    }
+
+    void readsPastTheEndFailAndStayFailed()
+    {
+        CArchiveReader reader(Hex("05 6162"));
         QString text = QStringLiteral("kept");
-        QVERIFY(!reader.ReadText(text)); // failed archives stay failed
+        QVERIFY(!reader.ReadText(text));
         QCOMPARE(text, QStringLiteral("kept"));
+        QVERIFY(reader.Failed());
+        qint32 value = 7;
+        QVERIFY(!reader.ReadInt32(value)); // failed archives stay failed
+        QCOMPARE(value, 7);
+    }
+
+    void fieldsComeBackByteForByte_data()
+    {
+        QTest::addColumn<QByteArray>("field");
+        QTest::newRow("narrow") << Hex("03 616263");
+        QTest::newRow("invalid big5, a lone lead byte") << Hex("03 6162A4");
+        QTest::newRow("wide") << Hex("FF FEFF 02 3D D8 00 DE");
+        QTest::newRow("long prefix") << (Hex("FF 0001") + QByteArray(256, 'x'));
+        QTest::newRow("empty") << Hex("00");
+    }
+    void fieldsComeBackByteForByte()
+    {
+        QFETCH(QByteArray, field);
+        CArchiveReader reader(field + "tail");
+        QByteArray back;
+        QVERIFY(reader.ReadField(back));
+        QCOMPARE(back, field);
+        QCOMPARE(reader.Remaining(), 4);
+        CArchiveWriter writer;
+        writer.WriteField(back);
+        QCOMPARE(writer.Data(), field);
+    }
+
+    void readerOwnsItsBytes()
+    {
+        // The reader may outlive the array it was made from.
+        auto reader = std::make_unique<CArchiveReader>(Hex("03 616263"));
+        QString text;
+        QVERIFY(reader->ReadText(text));
+        QCOMPARE(text, QStringLiteral("abc"));
     }
 
     void chineseIsCodePage950()

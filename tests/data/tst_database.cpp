@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -37,7 +38,7 @@ CUserDatabase SampleDatabase()
     db.m_arrAccounts = {first, second};
     db.m_arrBlockedSubjects = {QStringLiteral("賺錢")};
     db.m_arrBlacklist = {QStringLiteral("spam.example")};
-    db.m_arrReserved1 = {QStringLiteral("r")};
+    db.m_arrReserved1 = {Hex("01 72")};
     return db;
 }
 
@@ -121,9 +122,9 @@ private slots:
         db.m_arrBlockedSubjects = {text, text};
         db.m_arrBlacklist = {text};
         db.m_arrSafeList = {QString(), text};
-        db.m_arrReserved1 = {text};
-        db.m_arrReserved2 = {QStringLiteral("x")};
-        db.m_arrReserved3 = {text, QStringLiteral("y")};
+        db.m_arrReserved1 = {Hex("03 6162A4")}; // not valid Big5: kept as it is
+        db.m_arrReserved2 = {Hex("01 78")};
+        db.m_arrReserved3 = {Hex("FF FEFF 02 3D D8 00 DE"), Hex("01 79")};
 
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("mb.db"));
@@ -149,86 +150,78 @@ private slots:
     void everyTruncationKeepsWhatWasRead()
     {
         const CUserDatabase full = SampleDatabase();
-        const CPop3Account defaults;
         for (qsizetype cut = 0; cut < kSampleBytes.size(); ++cut) {
             CUserDatabase db;
             const auto result = db.FromBytes(kSampleBytes.left(cut));
             QVERIFY2(result == CUserDatabase::LoadResult::Damaged, qPrintable(QString::number(cut)));
-            // Accounts are all there or none; each field is what was read or
-            // the default, and fields are read in order.
-            QVERIFY(db.m_arrAccounts.isEmpty() || db.m_arrAccounts.size() == 2);
-            bool reachedDefaults = false;
-            for (int i = 0; i < db.m_arrAccounts.size(); ++i) {
-                const CPop3Account& got = db.m_arrAccounts[i];
-                const CPop3Account& want = full.m_arrAccounts[i];
-                const bool fields[] = {
-                    got.m_strName == want.m_strName,     got.m_strServer == want.m_strServer,
-                    got.m_nTimeout == want.m_nTimeout,   got.m_strUser == want.m_strUser,
-                    got.m_strPassword == want.m_strPassword, got.m_nIcon == want.m_nIcon};
-                const bool isDefault[] = {
-                    got.m_strName == defaults.m_strName,     got.m_strServer == defaults.m_strServer,
-                    got.m_nTimeout == defaults.m_nTimeout,   got.m_strUser == defaults.m_strUser,
-                    got.m_strPassword == defaults.m_strPassword, got.m_nIcon == defaults.m_nIcon};
-                for (int f = 0; f < 6; ++f) {
-                    if (!fields[f])
-                        reachedDefaults = true;
-                    if (reachedDefaults)
-                        QVERIFY2(isDefault[f], qPrintable(QStringLiteral("cut %1 account %2 field %3").arg(cut).arg(i).arg(f)));
-                }
-            }
-            // Lists after the damage stay empty; a list being read holds a
-            // prefix of its entries (those sized but unread are empty).
-            const QList<QPair<const QStringList*, const QStringList*>> lists = {
-                {&db.m_arrBlockedSubjects, &full.m_arrBlockedSubjects},
-                {&db.m_arrBlacklist, &full.m_arrBlacklist},
-                {&db.m_arrReserved1, &full.m_arrReserved1}};
-            for (const auto& [got, want] : lists) {
-                QVERIFY(got->size() <= want->size());
-                for (int i = 0; i < got->size(); ++i)
-                    QVERIFY(got->at(i) == want->at(i) || got->at(i).isEmpty());
-            }
+            // Only whole records: each container holds a prefix of the full
+            // one, and a container after the damage stays empty.
+            auto isPrefix = [](const auto& got, const auto& want) {
+                return got.size() <= want.size() && std::equal(got.begin(), got.end(), want.begin());
+            };
+            QVERIFY2(isPrefix(db.m_arrAccounts, full.m_arrAccounts), qPrintable(QString::number(cut)));
+            QVERIFY(isPrefix(db.m_arrBlockedSubjects, full.m_arrBlockedSubjects));
+            QVERIFY(isPrefix(db.m_arrBlacklist, full.m_arrBlacklist));
+            QVERIFY(isPrefix(db.m_arrReserved1, full.m_arrReserved1));
+            if (db.m_arrAccounts.size() < full.m_arrAccounts.size())
+                QVERIFY(db.m_arrBlockedSubjects.isEmpty());
         }
-        // The whole file, and the file with anything after it, load completely.
+        // Cut just before the second account's last field: the first stays.
         CUserDatabase db;
-        QCOMPARE(db.FromBytes(kSampleBytes + "trailing"), CUserDatabase::LoadResult::Loaded);
-        QCOMPARE(db, full);
+        const qsizetype secondIconAt = 27 + 2 + (1 + 1 + 1 + 2 + 4 + 1 + 1 + 1 + 4) + (1 + 4 + 1 + 1 + 4 + 1 + 2 + 1 + 2);
+        QCOMPARE(db.FromBytes(kSampleBytes.left(secondIconAt + 3)), CUserDatabase::LoadResult::Damaged);
+        QCOMPARE(db.m_arrAccounts, QList<CPop3Account>{full.m_arrAccounts[0]});
+        // The whole file, and the file with anything after it, load completely.
+        CUserDatabase whole;
+        QCOMPARE(whole.FromBytes(kSampleBytes + "trailing"), CUserDatabase::LoadResult::Loaded);
+        QCOMPARE(whole, full);
     }
 
-    void cutInTheThirdAccount()
+    void cutInTheThirdOf25Accounts()
     {
+        // 25 accounts announced, two complete records, the third cut short:
+        // the two are kept, whatever the count claims.
         CUserDatabase source;
-        // Long names, so that what follows the cut could still hold five
-        // accounts: the count is believed and the collection sized.
-        for (int i = 0; i < 5; ++i) {
-            CPop3Account account;
-            account.m_strName = QStringLiteral("account %1").arg(i).leftJustified(30, u'.');
+        for (int i = 0; i < 25; ++i) {
+            CPop3Account account = accounts::NewAccount(i);
+            account.m_strName = QStringLiteral("account %1").arg(i);
             account.m_nTimeout = 10 + i;
             source.m_arrAccounts.append(account);
         }
         source.m_arrSafeList = {QStringLiteral("safe")};
         const QByteArray bytes = source.ToBytes();
-        // Signature, count, two whole accounts, then the third's name only.
-        const qsizetype accountBytes = 1 + 30 + 1 + 4 + 1 + 1 + 4;
-        const qsizetype cut = 27 + 2 + 2 * accountBytes + 31 + 1;
+        const qsizetype accountBytes = 1 + 9 + 1 + 4 + 1 + 1 + 4;
+        const qsizetype cut = 27 + 2 + 2 * accountBytes + 1 + 9 + 1;
         CUserDatabase db;
         QCOMPARE(db.FromBytes(bytes.left(cut)), CUserDatabase::LoadResult::Damaged);
-        QCOMPARE(db.m_arrAccounts.size(), 5);
-        QCOMPARE(db.m_arrAccounts[0], source.m_arrAccounts[0]);
-        QCOMPARE(db.m_arrAccounts[1], source.m_arrAccounts[1]);
-        QCOMPARE(db.m_arrAccounts[2].m_strName, source.m_arrAccounts[2].m_strName);
-        QCOMPARE(db.m_arrAccounts[2].m_nTimeout, 60);
-        QCOMPARE(db.m_arrAccounts[3], CPop3Account());
-        QCOMPARE(db.m_arrAccounts[4], CPop3Account());
+        QCOMPARE(db.m_arrAccounts, source.m_arrAccounts.first(2));
         QVERIFY(db.m_arrSafeList.isEmpty());
     }
 
-    void absurdCountsAreRefused()
+    void absurdCountsAreNotBelieved()
     {
-        // 0x7FFFFFFF accounts announced in a 40-byte file: nothing is sized.
+        // 0x7FFFFFFF accounts announced in a 40-byte file: nothing is sized
+        // for them, and nothing whole is there to keep.
         CUserDatabase db;
         QCOMPARE(db.FromBytes(kSignatureBytes + Hex("FFFF FFFFFF7F") + QByteArray(12, 'x')),
                  CUserDatabase::LoadResult::Damaged);
         QVERIFY(db.m_arrAccounts.isEmpty());
+        QVERIFY(db.m_arrAccounts.capacity() <= 1);
+        // A list that claims millions of entries keeps the ones it holds.
+        CUserDatabase lists;
+        QCOMPARE(lists.FromBytes(kSignatureBytes + Hex("0000 FFFF FFFF0F00 01 61 01 62")),
+                 CUserDatabase::LoadResult::Damaged);
+        QCOMPARE(lists.m_arrBlockedSubjects, (QStringList{"a", "b"}));
+    }
+
+    void reservedListsRoundTripByteForByte()
+    {
+        // Entries no reader interprets, including one code page 950 cannot
+        // decode (a lone lead byte), come back exactly as they were read.
+        const QByteArray bytes = kSignatureBytes + Hex("0000 0000 0000 0000 0200 02 61A4 01 FF 0100 FF FEFF 01 3D D8 0000");
+        CUserDatabase db;
+        QCOMPARE(db.FromBytes(bytes), CUserDatabase::LoadResult::Loaded);
+        QCOMPARE(db.ToBytes(), bytes);
     }
 
     void foreignSignatureLoadsNothing_data()

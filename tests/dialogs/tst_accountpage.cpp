@@ -4,8 +4,10 @@
 #include "uikit/PasswordEdit.h"
 #include "uikit/Resources.h"
 
+#include "ModalGuard.h"
 #include "PreviewFakes.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -24,7 +26,7 @@ class TestAccountPage : public QObject
     // Opens the sheet and lets `act` work on it while it is shown.
     int Run(CAccountPropertySheet& sheet, std::function<void(CAccountPropertySheet&)> act)
     {
-        QTimer::singleShot(0, &sheet, [&sheet, act]() { act(sheet); });
+        CModalGuard guard([&sheet, act](QWidget*) { act(sheet); });
         return sheet.exec();
     }
     static QLineEdit* Field(CAccountPropertySheet& sheet, const char* name)
@@ -111,7 +113,9 @@ private slots:
         QTest::newRow("empty") << "" << false << 0;
         QTest::newRow("beyond 32 bits") << "4294967356" << false << 0;
         QTest::newRow("zero") << "0" << true << 0;
-        QTest::newRow("largest") << "2147483647" << true << 2147483647;
+        QTest::newRow("the longest wait") << "3600" << true << 3600;
+        QTest::newRow("beyond the longest wait is clamped") << "3601" << true << 3600;
+        QTest::newRow("largest 32-bit is clamped") << "2147483647" << true << 3600;
     }
     void timeoutMustBeAnInteger()
     {
@@ -177,7 +181,7 @@ private slots:
         LoadAccountPage(sheet.Page(), stored, scrambler);
         QCOMPARE(sheet.Page().m_strPasswordMask, QStringLiteral("********"));
         Run(sheet, [](CAccountPropertySheet& s) {
-            QCOMPARE(Field(s, "password")->text(), QStringLiteral("********"));
+            QCOMPARE(Field(s, "password")->displayText(), QStringLiteral("********"));
             QCOMPARE(Field(s, "server")->text(), QStringLiteral("pop.example.com"));
             QCOMPARE(Field(s, "name")->text(), QStringLiteral("公司信箱"));
             Click(s, "ok");
@@ -185,6 +189,76 @@ private slots:
         CPop3Account saved;
         StoreAccountPage(sheet.Page(), saved, scrambler);
         QCOMPARE(saved, stored);
+    }
+
+    void typedPasswordIsWhatIsSaved_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("with stars") << QStringLiteral("*a**b*");
+        QTest::newRow("outside the BMP") << QStringLiteral("p😀ss");
+        QTest::newRow("Chinese") << QStringLiteral("密碼123");
+    }
+    void typedPasswordIsWhatIsSaved()
+    {
+        QFETCH(QString, typed);
+        const CPasswordScrambler scrambler;
+        CAccountPropertySheet sheet(QStringLiteral("新增帳號"), m_prompts);
+        Run(sheet, [&](CAccountPropertySheet& s) {
+            QLineEdit* field = Field(s, "password");
+            field->setFocus();
+            for (qsizetype i = 0; i < typed.size(); ++i) {
+                const qsizetype length = typed[i].isHighSurrogate() ? 2 : 1;
+                QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, typed.mid(i, length), Qt::NoModifier);
+                i += length - 1;
+            }
+            // A typing slip, rubbed out again.
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QStringLiteral("*"), Qt::NoModifier);
+            QTest::keyClick(field, Qt::Key_Backspace);
+            Click(s, "ok");
+        });
+        CPop3Account saved;
+        StoreAccountPage(sheet.Page(), saved, scrambler);
+        QCOMPARE(scrambler.DecodeText(saved.m_strPassword), typed);
+    }
+
+    void untouchedFieldsKeepTheirStoredBytes()
+    {
+        // Written in code page 950 by an older program; the password ends in
+        // a lone lead byte that no decoding can give back.
+        const CPasswordScrambler scrambler;
+        CPop3Account stored;
+        stored.m_strServer = scrambler.EncodeText(QStringLiteral("pop.example.com"));
+        stored.m_strUser = scrambler.Encode(QByteArray::fromHex("b169a4e5"));
+        stored.m_strPassword = scrambler.Encode(QByteArray::fromHex("a4a4a4e561a4"));
+        CAccountPropertySheet sheet(QStringLiteral("帳號設定"), m_prompts);
+        LoadAccountPage(sheet.Page(), stored, scrambler);
+        Run(sheet, [](CAccountPropertySheet& s) {
+            Field(s, "name")->setText(QStringLiteral("renamed"));
+            Click(s, "ok");
+        });
+        CPop3Account saved = stored;
+        StoreAccountPage(sheet.Page(), saved, scrambler);
+        QCOMPARE(saved.m_strName, QStringLiteral("renamed"));
+        QCOMPARE(saved.m_strUser, stored.m_strUser);
+        QCOMPARE(saved.m_strPassword, stored.m_strPassword);
+    }
+
+    void tabReachesEveryField()
+    {
+        CAccountPropertySheet sheet(QStringLiteral("新增帳號"), m_prompts);
+        QStringList visited;
+        Run(sheet, [&](CAccountPropertySheet& s) {
+            Field(s, "name")->setFocus();
+            for (int i = 0; i < 8; ++i) {
+                visited << QApplication::focusWidget()->objectName();
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            Click(s, "cancel");
+        });
+        // The picture arrows are buttons that take no keyboard focus here.
+        visited.removeAll(QStringLiteral("pictureUp"));
+        visited.removeAll(QStringLiteral("pictureDown"));
+        QCOMPARE(visited.mid(0, 5), (QStringList{"name", "server", "timeout", "user", "password"}));
     }
 
     void cancelKeepsTheMembers()

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include "ModalGuard.h"
+
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -27,7 +29,7 @@ std::unique_ptr<CRuleListDialog> Make(const QString& kind)
 int Run(CRuleListDialog& dialog, const QStringList& texts, std::function<void(CRuleListDialog&)> act)
 {
     dialog.m_arrList = texts;
-    QTimer::singleShot(0, &dialog, [&dialog, act]() { act(dialog); });
+    CModalGuard guard([&dialog, act](QWidget*) { act(dialog); });
     return dialog.exec();
 }
 

@@ -18,6 +18,8 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include "ModalGuard.h"
+
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -200,8 +202,8 @@ private slots:
                                        "BEGIN:VCARD\nVERSION:3.0\nFN:Net\nEMAIL:someone@example.net\nEND:VCARD\n");
         m_frame->m_chooseFile = [path](const QString&, const QString&) { return path; };
         QStringList shown;
-        QTimer::singleShot(0, [&shown]() {
-            auto* dialog = qobject_cast<CContactImportDialog*>(QApplication::activeModalWidget());
+        CModalGuard importGuard([&shown](QWidget* modal) {
+            auto* dialog = qobject_cast<CContactImportDialog*>(modal);
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QStringLiteral("以下聯絡人資料將加入到安全名單中"));
             auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("list"));
@@ -214,7 +216,7 @@ private slots:
         QCOMPARE(m_frame->Data().m_arrSafeList, (QStringList{"Ann@Example.org", "example.net", "someone@example.net"}));
 
         // Cancel changes nothing.
-        QTimer::singleShot(0, []() { qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject(); });
+        CModalGuard cancelGuard([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
         m_frame->Data().m_arrSafeList.clear();
         m_frame->Command(ID_IMPORT_CONTACTS)->trigger();
         QVERIFY(m_frame->Data().m_arrSafeList.isEmpty());

@@ -12,6 +12,7 @@
 
 #include "DovecotServer.h"
 #include "FakePop3Server.h"
+#include "ModalGuard.h"
 #include "PreviewFakes.h"
 #include "SampleMailbox.h"
 #include "TestFiles.h"
@@ -33,13 +34,9 @@
 
 namespace {
 
-void OnNextModal(std::function<void(QWidget*)> act)
+[[nodiscard]] std::unique_ptr<CModalGuard> OnNextModal(std::function<void(QWidget*)> act)
 {
-    QTimer::singleShot(0, [act]() {
-        QWidget* modal = QApplication::activeModalWidget();
-        QVERIFY(modal);
-        act(modal);
-    });
+    return std::make_unique<CModalGuard>(std::move(act));
 }
 
 void FillSheet(QWidget* modal, const QString& name, const QString& server, const QString& user, const QString& password)
@@ -128,7 +125,7 @@ private slots:
         QVERIFY(!m_frame->Command(ID_ACCOUNT_SETTINGS)->isEnabled());
         QVERIFY(!m_frame->Command(ID_REMOVE_ACCOUNT)->isEnabled());
         // F5 with no account opens the new-account sheet; Cancel does nothing else.
-        OnNextModal([](QWidget* modal) {
+        const auto guard1 = OnNextModal([](QWidget* modal) {
             QCOMPARE(modal->windowTitle(), QStringLiteral("新增帳號"));
             qobject_cast<QDialog*>(modal)->reject();
         });
@@ -148,7 +145,7 @@ private slots:
         QVERIFY(server.SetMailbox(QStringLiteral("bob"), texts));
         Open();
         m_frame->SetPop3Port(server.Port());
-        OnNextModal([](QWidget* modal) {
+        const auto guard2 = OnNextModal([](QWidget* modal) {
             FillSheet(modal, QStringLiteral("我的信箱"), QStringLiteral("127.0.0.1"), QStringLiteral("bob"),
                       QStringLiteral("secret"));
         });
@@ -180,7 +177,7 @@ private slots:
     {
         WriteDatabase(6);
         Open();
-        OnNextModal([](QWidget* modal) {
+        const auto guard3 = OnNextModal([](QWidget* modal) {
             FillSheet(modal, QStringLiteral("seven"), QString(), QString(), QString());
         });
         m_frame->Command(ID_NEW_ACCOUNT)->trigger();
@@ -228,9 +225,9 @@ private slots:
         WriteDatabase(2);
         Open();
         QToolButton* button = m_frame->AccountBar()->Button(0);
-        OnNextModal([](QWidget* modal) {
+        const auto guard4 = OnNextModal([](QWidget* modal) {
             QCOMPARE(modal->windowTitle(), QStringLiteral("帳號設定"));
-            QCOMPARE(modal->findChild<QLineEdit*>(QStringLiteral("password"))->text(), QStringLiteral("*"));
+            QCOMPARE(modal->findChild<QLineEdit*>(QStringLiteral("password"))->displayText(), QStringLiteral("*"));
             modal->findChild<QLineEdit*>(QStringLiteral("name"))->setText(QStringLiteral("renamed"));
             QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
         });
@@ -242,7 +239,7 @@ private slots:
         // The untouched password is saved unchanged.
         QCOMPARE(m_scrambler.DecodeText(m_frame->Data().m_arrAccounts[0].m_strPassword), QStringLiteral("p"));
 
-        OnNextModal([](QWidget* modal) {
+        const auto guard5 = OnNextModal([](QWidget* modal) {
             modal->findChild<QLineEdit*>(QStringLiteral("timeout"))->setText(QStringLiteral("5"));
             QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
         });
@@ -273,6 +270,40 @@ private slots:
         QVERIFY(checked);
         QCOMPARE(m_frame->SelectedId(), 4000);
         QVERIFY(!m_frame->IsBusy());
+    }
+
+    void damagedDatabaseKeepsWhatItCouldReadAndTheOriginal_data()
+    {
+        QTest::addColumn<bool>("foreign");
+        QTest::newRow("cut in the third of 25 accounts") << false;
+        QTest::newRow("another program's file") << true;
+    }
+    void damagedDatabaseKeepsWhatItCouldReadAndTheOriginal()
+    {
+        QFETCH(bool, foreign);
+        QFile::remove(m_dbPath + QStringLiteral(".damaged"));
+        WriteDatabase(25);
+        const QByteArray whole = ReadFileBytes(m_dbPath);
+        // Signature, count, two accounts of 10 + 10 + 4 + 2 + 2 + 4 bytes, and
+        // a few bytes of the third.
+        const QByteArray original = foreign ? QByteArray("not ours at all") : whole.left(27 + 2 + 2 * 32 + 5);
+        QVERIFY(WriteFileBytes(m_dbPath, original));
+        Open();
+        QCOMPARE(m_frame->AccountBar()->ButtonCount(), foreign ? 0 : 2);
+        QTRY_COMPARE(m_prompts.asked.size(), 1);
+        QVERIFY(m_prompts.asked[0].text.contains(m_dbPath + QStringLiteral(".damaged")));
+        QCOMPARE(ReadFileBytes(m_dbPath + QStringLiteral(".damaged")), original);
+        QVERIFY(m_frame->close());
+        CUserDatabase saved;
+        QCOMPARE(saved.Load(m_dbPath), CUserDatabase::LoadResult::Loaded);
+        QCOMPARE(saved.m_arrAccounts.size(), foreign ? 0 : 2);
+        // Told once: the next start finds a sound file and says nothing.
+        m_frame.reset();
+        m_prompts.asked.clear();
+        Open();
+        QTest::qWait(20);
+        QVERIFY(m_prompts.asked.isEmpty());
+        QFile::remove(m_dbPath + QStringLiteral(".damaged"));
     }
 
     void loginSendsTheStoredBytes()
@@ -353,7 +384,7 @@ private slots:
                           : command == ID_MANAGE_BLACKLIST ? m_frame->Data().m_arrBlacklist
                                                            : m_frame->Data().m_arrSafeList;
         list = {QStringLiteral("one"), QStringLiteral("two")};
-        OnNextModal([](QWidget* modal) {
+        const auto guard6 = OnNextModal([](QWidget* modal) {
             auto* dialog = qobject_cast<CRuleListDialog*>(modal);
             QVERIFY(dialog);
             QTimer::singleShot(0, []() {
@@ -367,7 +398,7 @@ private slots:
         });
         m_frame->Command(command)->trigger();
         QCOMPARE(list, (QStringList{"one", "two", "three"}));
-        OnNextModal([](QWidget* modal) {
+        const auto guard7 = OnNextModal([](QWidget* modal) {
             qobject_cast<CRuleListDialog*>(modal)->OnDelete();
             qobject_cast<QDialog*>(modal)->reject();
         });
@@ -378,7 +409,7 @@ private slots:
     void databaseIsSavedAtCloseAndLoadedAtStart()
     {
         Open();
-        OnNextModal([](QWidget* modal) {
+        const auto guard8 = OnNextModal([](QWidget* modal) {
             FillSheet(modal, QStringLiteral("saved"), QStringLiteral("pop.example.org"), QStringLiteral("me"),
                       QStringLiteral("pw"));
         });

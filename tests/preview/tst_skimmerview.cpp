@@ -12,6 +12,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include "ModalGuard.h"
+
 #include <QTest>
 #include <QTimer>
 
@@ -20,10 +22,10 @@
 namespace {
 
 // Runs `act` on the modal dialog that the next call opens.
-void OnNextDialog(std::function<void(CInputDialog&)> act)
+[[nodiscard]] std::unique_ptr<CModalGuard> OnNextDialog(std::function<void(CInputDialog&)> act)
 {
-    QTimer::singleShot(0, [act]() {
-        auto* dialog = qobject_cast<CInputDialog*>(QApplication::activeModalWidget());
+    return std::make_unique<CModalGuard>([act](QWidget* modal) {
+        auto* dialog = qobject_cast<CInputDialog*>(modal);
         QVERIFY(dialog);
         act(*dialog);
     });
@@ -171,7 +173,7 @@ private slots:
         AddRows({sender});
         Select(0);
         Seen seen;
-        OnNextDialog([&](CInputDialog& dialog) { ReadAndPressOk(dialog, seen); });
+        const auto guard1 = OnNextDialog([&](CInputDialog& dialog) { ReadAndPressOk(dialog, seen); });
         m_view->Command(command)->trigger();
         QCOMPARE(seen.title, title);
         QCOMPARE(seen.prompt, QStringLiteral("輸入郵件帳號或網域名稱"));
@@ -185,21 +187,21 @@ private slots:
         AddRows({"a@x"});
         Select(0);
         Seen seen;
-        OnNextDialog([&](CInputDialog& dialog) { ReadAndPressOk(dialog, seen); });
+        const auto guard2 = OnNextDialog([&](CInputDialog& dialog) { ReadAndPressOk(dialog, seen); });
         m_view->Command(ID_BLOCK_SUBJECT)->trigger();
         QCOMPARE(seen.title, QStringLiteral("加入封鎖郵件主旨"));
         QCOMPARE(seen.prompt, QStringLiteral("輸入封鎖郵件主旨"));
         QCOMPARE(seen.value, QStringLiteral("subject 0"));
         // An emptied box still adds an entry; the same entry twice is kept twice.
-        OnNextDialog([](CInputDialog& dialog) {
+        const auto guard3 = OnNextDialog([](CInputDialog& dialog) {
             dialog.findChild<QLineEdit*>(QStringLiteral("value"))->clear();
             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
         });
         m_view->Command(ID_BLOCK_SUBJECT)->trigger();
         Seen again;
-        OnNextDialog([&](CInputDialog& dialog) { ReadAndPressOk(dialog, again); });
+        const auto guard4 = OnNextDialog([&](CInputDialog& dialog) { ReadAndPressOk(dialog, again); });
         m_view->Command(ID_BLOCK_SUBJECT)->trigger();
-        OnNextDialog([](CInputDialog& dialog) {
+        const auto guard5 = OnNextDialog([](CInputDialog& dialog) {
             QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
         });
         m_view->Command(ID_BLOCK_SUBJECT)->trigger();
@@ -210,7 +212,7 @@ private slots:
     {
         AddRows({"a@x"});
         Select(0);
-        OnNextDialog([](CInputDialog& dialog) { dialog.reject(); });
+        const auto guard6 = OnNextDialog([](CInputDialog& dialog) { dialog.reject(); });
         m_view->Command(ID_ADD_BLACKLIST)->trigger();
         QVERIFY(m_frame->blacklist.isEmpty());
     }
@@ -253,7 +255,7 @@ private slots:
     {
         CInputDialog dialog;
         Seen seen;
-        OnNextDialog([&](CInputDialog& d) {
+        const auto guard7 = OnNextDialog([&](CInputDialog& d) {
             // Typed spaces are kept as they are.
             d.findChild<QLineEdit*>(QStringLiteral("value"))->setText(QStringLiteral("  Mixed Case  "));
             ReadAndPressOk(d, seen);

@@ -1,87 +1,97 @@
 #include "uikit/PasswordEdit.h"
-#include "uikit/PasswordMask.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QTest>
+
+namespace {
+
+// Types one character the way a keyboard or input method delivers it, also
+// where it lies outside the BMP (keyClicks takes Latin-1 only).
+void TypeText(QWidget* widget, const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const qsizetype length = text[i].isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, text.mid(i, length), Qt::NoModifier);
+        i += length - 1;
+    }
+}
+
+} // namespace
 
 class TestPasswordEdit : public QObject
 {
     Q_OBJECT
 
 private slots:
-    // One edit of the shown text at a time, as the field reports it.
-    void rule_data()
+    void init() { QApplication::clipboard()->setText(QStringLiteral("clipboard before")); }
+
+    // Each row types, then edits; the password is always what was typed,
+    // whatever the field shows.
+    void editsKeepThePassword_data()
     {
-        QTest::addColumn<QString>("hidden");
-        QTest::addColumn<QString>("shown");  // the field's text after the edit
-        QTest::addColumn<int>("caret");      // caret (selection start) after the edit
-        QTest::addColumn<QString>("result");
-        QTest::addColumn<int>("newCaret");
-        QTest::newRow("type into empty") << "" << "abc" << 3 << "abc" << 3;
-        QTest::newRow("type in the middle") << "abcd" << "**x**" << 3 << "abxcd" << 5;
-        QTest::newRow("replace a selection") << "abcd" << "*x*" << 2 << "axd" << 3;
-        QTest::newRow("backspace at the end") << "abcd" << "***" << 3 << "abc" << 3;
-        QTest::newRow("delete in the middle") << "abcd" << "***" << 1 << "acd" << 1;
-        QTest::newRow("paste several") << "ab" << "*xyz*" << 4 << "axyzb" << 5;
-        QTest::newRow("paste at the end") << "ab" << "**xyz" << 5 << "abxyz" << 5;
-        QTest::newRow("replace all") << "abcd" << "q" << 1 << "q" << 1;
-        QTest::newRow("cut everything") << "abcd" << "" << 0 << "" << 0;
-        QTest::newRow("typed star is dropped") << "ab" << "***" << 3 << "ab" << -1;
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("password");
+        QTest::newRow("plain") << QStringLiteral("pa55") << QStringLiteral("pa55");
+        QTest::newRow("a typed star is a character") << QStringLiteral("a*b**") << QStringLiteral("a*b**");
+        QTest::newRow("only stars") << QStringLiteral("***") << QStringLiteral("***");
+        QTest::newRow("outside the BMP") << QStringLiteral("x😀y") << QStringLiteral("x😀y");
+        QTest::newRow("Chinese") << QStringLiteral("密碼") << QStringLiteral("密碼");
     }
-    void rule()
+    void editsKeepThePassword()
     {
-        QFETCH(QString, hidden);
-        QFETCH(QString, shown);
-        QFETCH(int, caret);
-        QFETCH(QString, result);
-        QFETCH(int, newCaret);
-        const MaskedEdit edit = ApplyMaskedEdit(shown, caret, hidden, int(hidden.size()));
-        QCOMPARE(edit.hidden, result);
-        QCOMPARE(edit.caret, newCaret);
-        if (newCaret >= 0)
-            QCOMPARE(edit.shown, int(result.size()));
+        QFETCH(QString, typed);
+        QFETCH(QString, password);
+        CPasswordEdit edit;
+        edit.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&edit));
+        TypeText(&edit, typed);
+        QCOMPARE(edit.GetHiddenText(), password);
+        QVERIFY(!edit.displayText().contains(password.back()) || password.back() == u'*');
+        QCOMPARE(edit.displayText(), QString(edit.displayText().size(), u'*'));
     }
 
-    void unchangedTextChangesNothing()
-    {
-        const MaskedEdit edit = ApplyMaskedEdit(QStringLiteral("********"), 8, QStringLiteral("secret12"), 8);
-        QCOMPARE(edit.caret, -1);
-        QCOMPARE(edit.hidden, QStringLiteral("secret12"));
-    }
-
-    void realKeysAndTheClipboard()
+    void undoAndRedoStayInStep()
     {
         CPasswordEdit edit;
         edit.show();
         QVERIFY(QTest::qWaitForWindowExposed(&edit));
-        QTest::keyClicks(&edit, "pa55");
-        QCOMPARE(edit.text(), QStringLiteral("****"));
-        QCOMPARE(edit.GetHiddenText(), QStringLiteral("pa55"));
-        edit.setCursorPosition(2);
-        QTest::keyClick(&edit, Qt::Key_X);
-        QCOMPARE(edit.GetHiddenText(), QStringLiteral("pax55"));
-        QCOMPARE(edit.cursorPosition(), 5);
-        QTest::keyClick(&edit, Qt::Key_Backspace);
-        QCOMPARE(edit.GetHiddenText(), QStringLiteral("pax5"));
+        TypeText(&edit, QStringLiteral("abc"));
         edit.setCursorPosition(1);
+        TypeText(&edit, QStringLiteral("*"));
+        QCOMPARE(edit.GetHiddenText(), QStringLiteral("a*bc"));
+        QTest::keyClick(&edit, Qt::Key_Backspace);
         QTest::keyClick(&edit, Qt::Key_Delete);
-        QCOMPARE(edit.GetHiddenText(), QStringLiteral("px5"));
-        QCOMPARE(edit.cursorPosition(), 1);
+        QCOMPARE(edit.GetHiddenText(), QStringLiteral("ac"));
+        QCOMPARE(edit.displayText(), QStringLiteral("**"));
+        // A password field's undo clears it: shown and real text both go.
+        edit.undo();
+        QCOMPARE(edit.GetHiddenText(), QString());
+        QCOMPARE(edit.displayText(), QString());
+        edit.redo();
+        QCOMPARE(edit.displayText(), QString(edit.GetHiddenText().size(), u'*'));
+        TypeText(&edit, QStringLiteral("n*w"));
+        QCOMPARE(edit.GetHiddenText().right(3), QStringLiteral("n*w"));
+        QCOMPARE(edit.displayText(), QString(edit.GetHiddenText().size(), u'*'));
+    }
 
-        // What is copied is the mask, never the password.
+    void theClipboardNeverGetsThePassword()
+    {
+        CPasswordEdit edit;
+        edit.SetHiddenText(QStringLiteral("secret12"));
+        QCOMPARE(edit.displayText(), QStringLiteral("********"));
         edit.selectAll();
         edit.copy();
-        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("***"));
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("clipboard before"));
+        QCOMPARE(edit.GetHiddenText(), QStringLiteral("secret12"));
+        edit.cut(); // removes the text, but keeps it off the clipboard
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("clipboard before"));
+
+        // Pasting into it works.
         QApplication::clipboard()->setText(QStringLiteral("Long-Pass-Phrase-That-Is-Wider-Than-The-Field-1234567890"));
         edit.selectAll();
         edit.paste();
         QCOMPARE(edit.GetHiddenText(), QStringLiteral("Long-Pass-Phrase-That-Is-Wider-Than-The-Field-1234567890"));
-        QCOMPARE(edit.text(), QString(edit.GetHiddenText().size(), u'*'));
-
-        edit.SetHiddenText(QStringLiteral("8charsxx"));
-        QCOMPARE(edit.text(), QStringLiteral("********"));
-        QCOMPARE(edit.GetHiddenText(), QStringLiteral("8charsxx"));
     }
 };
 
