@@ -1,8 +1,15 @@
 #include "data/ListImport.h"
 
+#include "data/PhraseCover.h"
 #include "data/TextCodec.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QStringDecoder>
+
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -22,60 +29,140 @@ QString TrimRight(QString text)
 
 } // namespace
 
+namespace {
+
+// UTF-16 without a byte-order mark, as some address books write it: mostly
+// ASCII text, so nearly every other byte is zero. Gives the encoding, or
+// nothing when the bytes do not look like that.
+std::optional<QStringConverter::Encoding> DetectBomlessUtf16(const QByteArray& bytes)
+{
+    const qsizetype sample = qMin<qsizetype>(bytes.size(), 4096) & ~qsizetype(1);
+    if (sample < 4)
+        return std::nullopt;
+    qsizetype zeroEven = 0;
+    qsizetype zeroOdd = 0;
+    for (qsizetype i = 0; i < sample; i += 2) {
+        zeroEven += bytes[i] == '\0';
+        zeroOdd += bytes[i + 1] == '\0';
+    }
+    const qsizetype pairs = sample / 2;
+    if (zeroOdd * 10 >= pairs * 4 && zeroEven * 10 < pairs)
+        return QStringConverter::Utf16LE;
+    if (zeroEven * 10 >= pairs * 4 && zeroOdd * 10 < pairs)
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
+}
+
+} // namespace
+
 QString DecodeTextFile(const QByteArray& bytes)
 {
-    if (const auto encoding = QStringConverter::encodingForData(bytes)) {
-        if (*encoding != QStringConverter::Utf8) {
-            QStringDecoder decoder(*encoding, QStringConverter::Flag::ConvertInitialBom);
-            QString text = decoder.decode(bytes);
-            if (text.startsWith(QChar(0xFEFF)))
-                text.remove(0, 1);
-            return text;
-        }
-        return QString::fromUtf8(bytes.mid(3)); // UTF-8 with its mark
+    std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes);
+    if (!encoding)
+        encoding = DetectBomlessUtf16(bytes);
+    if (encoding && *encoding == QStringConverter::Utf8)
+        return mb::DecodeUtf8OrCp950(bytes.mid(3)); // the mark, then the text
+    if (encoding) {
+        QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);
+        QString text = decoder.decode(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
     }
     return mb::DecodeUtf8OrCp950(bytes);
 }
 
+QByteArray ReadImportFile(const QString& path, QString* error)
+{
+    auto fail = [&](const QString& text) {
+        if (error)
+            *error = text;
+        return QByteArray();
+    };
+    const QFileInfo info(path);
+    if (!info.exists())
+        return fail(QStringLiteral("找不到檔案 %1。").arg(path));
+    // A FIFO or a device would block the read, or never end it.
+    if (!info.isFile())
+        return fail(QStringLiteral("%1 不是一般檔案，無法匯入。").arg(path));
+    if (info.size() > kMaxImportBytes)
+        return fail(QStringLiteral("檔案 %1 太大（超過 %2 MB），無法匯入。").arg(path).arg(kMaxImportBytes / (1024 * 1024)));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("無法開啟檔案 %1：%2").arg(path, file.errorString()));
+    // The file may have grown since it was looked at: read one byte more
+    // than allowed to notice.
+    QByteArray bytes = file.read(kMaxImportBytes + 1);
+    if (bytes.size() > kMaxImportBytes)
+        return fail(QStringLiteral("檔案 %1 太大（超過 %2 MB），無法匯入。").arg(path).arg(kMaxImportBytes / (1024 * 1024)));
+    if (file.error() != QFileDevice::NoError)
+        return fail(QStringLiteral("無法讀取檔案 %1：%2").arg(path, file.errorString()));
+    if (error)
+        error->clear();
+    return bytes;
+}
+
 int ImportSubjects(const QString& text, QStringList& blockedSubjects)
 {
-    int added = 0;
-    for (QString line : text.split(u'\n')) {
-        line = TrimRight(line);
+    QStringList lines;
+    QStringList lowered;
+    for (QStringView raw : QStringView(text).split(u'\n')) {
+        QString line = TrimRight(raw.toString());
         if (line.isEmpty())
             continue;
-        const QString lowered = mb::AsciiLower(line);
-        bool covered = false;
-        for (const QString& entry : blockedSubjects) {
-            if (mb::AsciiLower(entry).contains(lowered)) {
-                covered = true;
-                break;
-            }
-        }
-        if (!covered) {
-            blockedSubjects.append(line);
-            ++added;
-        }
+        lowered << mb::AsciiLower(line);
+        lines << std::move(line);
+    }
+    // A line is left out when it occurs inside an entry, one already in the
+    // list or one appended before it: one pass over the list and the lines
+    // answers that for all of them.
+    CPhraseCover cover(lowered);
+    for (const QString& entry : std::as_const(blockedSubjects))
+        cover.Feed(mb::AsciiLower(entry));
+    int added = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (cover.IsCovered(i))
+            continue;
+        blockedSubjects.append(lines[i]);
+        cover.Feed(lowered[i]);
+        ++added;
     }
     return added;
 }
 
 int AddSafeAddresses(const QStringList& addresses, QStringList& safeList)
 {
+    QSet<QString> known;
+    known.reserve(safeList.size() + addresses.size());
+    for (const QString& entry : std::as_const(safeList))
+        known.insert(mb::AsciiLower(entry));
     int added = 0;
     for (const QString& address : addresses) {
         if (address.isEmpty())
             continue;
         const QString lowered = mb::AsciiLower(address);
-        bool known = false;
-        for (const QString& entry : safeList)
-            known = known || mb::AsciiLower(entry) == lowered;
-        if (!known) {
-            safeList.append(address);
-            ++added;
-        }
+        if (known.contains(lowered))
+            continue;
+        known.insert(lowered);
+        safeList.append(address);
+        ++added;
     }
     return added;
+}
+
+bool IsMailAddress(const QString& text)
+{
+    // local@domain: something on both sides of one "@", a dot-free domain
+    // allowed (intranet hosts), no white space, no angle brackets or quotes
+    // around the whole (those are display forms, not the address).
+    const qsizetype at = text.lastIndexOf(u'@');
+    if (at <= 0 || at == text.size() - 1 || text.size() > 320)
+        return false;
+    for (QChar c : text) {
+        if (c.isSpace() || c == u'<' || c == u'>' || c == u',' || c == u';' || c.unicode() < 0x20)
+            return false;
+    }
+    return !text.mid(at + 1).contains(u'@');
 }
 
 // ---- vCard ----
@@ -105,10 +192,13 @@ bool IsQuotedPrintable(const QList<QByteArray>& parameters)
 
 // Lines with folding undone: a line starting with a space or tab continues
 // the one before (RFC 6350, section 3.2), and in vCard 2.1 a quoted-printable
-// value ending in "=" continues on the next line.
+// value ending in "=" continues on the next line. Whether a logical line is
+// quoted-printable is decided once, from its own head, so unfolding stays
+// linear however often a line is folded.
 QList<QByteArray> UnfoldVCard(const QByteArray& bytes)
 {
     QList<QByteArray> lines;
+    bool quotedPrintable = false;
     bool softBreak = false;
     for (QByteArray line : bytes.split('\n')) {
         if (line.endsWith('\r'))
@@ -117,14 +207,30 @@ QList<QByteArray> UnfoldVCard(const QByteArray& bytes)
             lines.last().chop(1); // the "=" of the soft break
             lines.last() += line;
         } else if (!lines.isEmpty() && !line.isEmpty() && (line[0] == ' ' || line[0] == '\t')) {
-            lines.last() += line.mid(1);
+            lines.last() += QByteArrayView(line).sliced(1);
         } else {
+            const qsizetype colon = line.indexOf(':');
+            quotedPrintable = colon > 0 && mb::AsciiUpper(line.left(colon)).contains("QUOTED-PRINTABLE");
             lines.append(line);
         }
-        const QByteArray& last = lines.last();
-        softBreak = last.endsWith('=') && mb::AsciiUpper(last.left(last.indexOf(':'))).contains("QUOTED-PRINTABLE");
+        softBreak = quotedPrintable && lines.last().endsWith('=');
     }
     return lines;
+}
+
+// vCard files come in UTF-8 (with or without a mark), UTF-16 (with or
+// without one) and the old 8-bit sets; the parser below works on bytes
+// where the structure is ASCII, so UTF-16 is turned into UTF-8 first.
+QByteArray VCardBytes(const QByteArray& bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return bytes.mid(3);
+    std::optional<QStringConverter::Encoding> encoding = QStringConverter::encodingForData(bytes);
+    if (!encoding)
+        encoding = DetectBomlessUtf16(bytes);
+    if (!encoding || *encoding == QStringConverter::Utf8)
+        return bytes;
+    return DecodeTextFile(bytes).toUtf8();
 }
 
 VCardLine ParseVCardLine(const QByteArray& line)
@@ -190,8 +296,9 @@ QString DecodeVCardValue(const VCardLine& line)
 
 } // namespace
 
-QList<Contact> ReadVCards(const QByteArray& bytes)
+QList<Contact> ReadVCards(const QByteArray& fileBytes)
 {
+    const QByteArray bytes = VCardBytes(fileBytes);
     QList<Contact> contacts;
     QString name;
     QString structuredName;
@@ -225,7 +332,7 @@ QList<Contact> ReadVCards(const QByteArray& bytes)
             QString email = DecodeVCardValue(line);
             if (email.startsWith(QStringLiteral("mailto:"), Qt::CaseInsensitive))
                 email = email.mid(7);
-            if (!email.isEmpty())
+            if (IsMailAddress(email))
                 emails.append(email);
         }
     }
@@ -236,47 +343,66 @@ QList<Contact> ReadVCards(const QByteArray& bytes)
 
 namespace {
 
-// RFC 4180 fields: quoted fields may hold the separator, quotes ("") and line breaks.
+// Fields as RFC 4180 readers take them: a quote opens a quoted field only
+// at the start of a field (elsewhere it is an ordinary character), "" inside
+// one is a quote, and a quoted field may hold separators and line breaks.
+// Text after a closing quote joins the field. A quote that never closes
+// would swallow the rest of the file: then the parse is redone with every
+// field-opening quote from that point on taken literally, so reading
+// recovers at the line after it. That happens at most once (no quote after
+// it can close either), which keeps the work linear.
 QList<QStringList> ParseCsv(const QString& text, QChar separator)
 {
-    QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < text.size() && text[i + 1] == u'"') {
+    qsizetype literalQuotesFrom = text.size();
+    for (;;) {
+        QList<QStringList> rows;
+        QStringList row;
+        QString field;
+        bool quoted = false;
+        bool atFieldStart = true;
+        qsizetype openedAt = -1;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const QChar c = text[i];
+            if (quoted) {
+                if (c != u'"') {
+                    field += c;
+                } else if (i + 1 < text.size() && text[i + 1] == u'"') {
                     field += u'"';
                     ++i;
                 } else {
                     quoted = false;
                 }
+            } else if (c == u'"' && atFieldStart && i < literalQuotesFrom) {
+                quoted = true;
+                openedAt = i;
+                atFieldStart = false;
+            } else if (c == separator) {
+                row << field;
+                field.clear();
+                atFieldStart = true;
+            } else if (c == u'\n') {
+                if (field.endsWith(u'\r'))
+                    field.chop(1);
+                row << field;
+                rows << row;
+                row.clear();
+                field.clear();
+                atFieldStart = true;
             } else {
                 field += c;
+                atFieldStart = false;
             }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == separator) {
-            row << field;
-            field.clear();
-        } else if (c == u'\n') {
-            if (field.endsWith(u'\r'))
-                field.chop(1);
+        }
+        if (quoted) {
+            literalQuotesFrom = openedAt;
+            continue;
+        }
+        if (!field.isEmpty() || !row.isEmpty()) {
             row << field;
             rows << row;
-            row.clear();
-            field.clear();
-        } else {
-            field += c;
         }
+        return rows;
     }
-    if (!field.isEmpty() || !row.isEmpty()) {
-        row << field;
-        rows << row;
-    }
-    return rows;
 }
 
 bool IsEmailHeader(const QString& header)
@@ -284,8 +410,10 @@ bool IsEmailHeader(const QString& header)
     const QString h = mb::AsciiLower(header.trimmed());
     const bool mail = h.contains(QStringLiteral("e-mail")) || h.contains(QStringLiteral("email"))
         || h.contains(QStringLiteral("電子郵件")) || h == QStringLiteral("mail");
+    // Columns beside the address that hold its kind or how it is shown.
     return mail && !h.contains(QStringLiteral("type")) && !h.contains(QStringLiteral("display"))
-        && !h.contains(QStringLiteral("顯示"));
+        && !h.contains(QStringLiteral("顯示")) && !h.contains(QStringLiteral("類型"))
+        && !h.contains(QStringLiteral("類別")) && !h.contains(QStringLiteral("kind"));
 }
 
 int FindHeader(const QStringList& headers, std::initializer_list<const char*> names)
@@ -336,7 +464,7 @@ QList<Contact> ReadContactsCsv(const QByteArray& bytes)
         for (int column : emailColumns) {
             // Some exports put several addresses in one cell, " ::: " apart.
             for (const QString& part : row.value(column).split(QStringLiteral(":::"))) {
-                if (!part.trimmed().isEmpty())
+                if (IsMailAddress(part.trimmed()))
                     emails << part.trimmed();
             }
         }
@@ -350,7 +478,7 @@ QList<Contact> ReadContactsCsv(const QByteArray& bytes)
 
 QList<Contact> ReadContacts(const QByteArray& bytes)
 {
-    if (mb::AsciiUpper(bytes.left(4096)).contains("BEGIN:VCARD"))
+    if (mb::AsciiUpper(VCardBytes(bytes.left(8192)).left(4096)).contains("BEGIN:VCARD"))
         return ReadVCards(bytes);
     return ReadContactsCsv(bytes);
 }

@@ -596,10 +596,13 @@ void CMainFrame::OnImportSubjects()
                                       QStringLiteral("文字檔 (*.txt);;所有檔案 (*.*)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return; // as before: a file that cannot be read ends the command quietly
-    ImportSubjects(DecodeTextFile(file.readAll()), m_data.m_arrBlockedSubjects);
+    QString error;
+    const QByteArray bytes = ReadImportFile(path, &error);
+    if (!error.isEmpty()) {
+        m_pPrompts->Inform(error, QString(), IPrompts::Icon::Exclamation);
+        return;
+    }
+    ImportSubjects(DecodeTextFile(bytes), m_data.m_arrBlockedSubjects);
     m_pPrompts->Inform(QStringLiteral("匯入成功！"), QString(), IPrompts::Icon::Information);
 }
 
@@ -609,11 +612,13 @@ void CMainFrame::OnImportContacts()
                                       QStringLiteral("聯絡人 (*.vcf *.csv);;vCard (*.vcf);;CSV (*.csv);;所有檔案 (*.*)"));
     if (path.isEmpty())
         return;
-    QFile file(path);
-    QList<Contact> contacts;
-    if (file.open(QIODevice::ReadOnly))
-        contacts = ReadContacts(file.readAll());
-    CContactImportDialog dialog(contacts, this);
+    QString error;
+    const QByteArray bytes = ReadImportFile(path, &error);
+    if (!error.isEmpty()) {
+        m_pPrompts->Inform(error, QString(), IPrompts::Icon::Exclamation);
+        return;
+    }
+    CContactImportDialog dialog(ReadContacts(bytes), this);
     if (dialog.exec() == QDialog::Accepted)
         AddSafeAddresses(dialog.m_arrAddresses, m_data.m_arrSafeList);
 }

@@ -1,6 +1,7 @@
 #include "data/ListImport.h"
 #include "data/TextCodec.h"
 
+#include <QStringEncoder>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Contact)
@@ -40,6 +41,30 @@ private slots:
         QCOMPARE(list, result);
     }
 
+    void onePassGivesThePlainRulesAnswer()
+    {
+        // Not a timing: the answers of the one-pass import must equal those
+        // of the plain rule on a list large enough that a slip shows.
+        QStringList list;
+        for (int i = 0; i < 3000; ++i)
+            list << QStringLiteral("Phrase %1 END").arg(i * 7);
+        QString file;
+        for (int i = 0; i < 600; ++i)
+            file += QStringLiteral("phrase %1 end\nNEW %2\nnew %2\n").arg(i * 5).arg(i % 50);
+        QStringList expected = list;
+        for (QString line : file.split(u'\n')) {
+            if (line.isEmpty())
+                continue;
+            bool covered = false;
+            for (const QString& entry : expected)
+                covered = covered || mb::AsciiLower(entry).contains(mb::AsciiLower(line));
+            if (!covered)
+                expected << line;
+        }
+        ImportSubjects(file, list);
+        QCOMPARE(list, expected);
+    }
+
     void safeAddresses()
     {
         QStringList safe{"Friend@Example.org", "example.net"};
@@ -77,6 +102,47 @@ private slots:
             << QByteArray("First Name,Last Name,Display Name,Nickname,Primary Email,Secondary Email\n"
                           "C,D,Carol D,,carol@example.org,\n")
             << QList<Contact>{{"Carol D", "carol@example.org"}};
+
+        // Encodings address books export in.
+        const QByteArray card = "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Ann\r\nEMAIL:ann@example.org\r\nEND:VCARD\r\n"
+                                "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Bob\r\nEMAIL:bob@example.org\r\nEND:VCARD\r\n";
+        const QList<Contact> cardContacts{{"Ann", "ann@example.org"}, {"Bob", "bob@example.org"}};
+        auto utf16 = [](const QByteArray& utf8, bool bigEndian, bool mark) {
+            QStringEncoder encoder(bigEndian ? QStringConverter::Utf16BE : QStringConverter::Utf16LE,
+                                   mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Stateless);
+            return QByteArray(encoder.encode(QString::fromUtf8(utf8)));
+        };
+        QTest::newRow("vCard, UTF-8 with a mark") << QByteArray("\xEF\xBB\xBF") + card << cardContacts;
+        QTest::newRow("vCard, UTF-16LE with a mark") << utf16(card, false, true) << cardContacts;
+        QTest::newRow("vCard, UTF-16BE with a mark") << utf16(card, true, true) << cardContacts;
+        QTest::newRow("vCard, UTF-16LE without a mark") << utf16(card, false, false) << cardContacts;
+        const QByteArray csv = QStringLiteral("姓名,電子郵件地址\r\n王小明,ming@example.tw\r\n").toUtf8();
+        const QList<Contact> csvContacts{{QStringLiteral("王小明"), "ming@example.tw"}};
+        QTest::newRow("CSV, UTF-16LE with a mark") << utf16(csv, false, true) << csvContacts;
+        QTest::newRow("CSV, UTF-16LE without a mark") << utf16(csv, false, false) << csvContacts;
+
+        // What is not an address stays out of the address column.
+        QTest::newRow("kind-of-address columns")
+            << QStringLiteral("姓名,電子郵件地址,電子郵件類型,E-mail Address,E-mail Type,Type\r\n"
+                              "甲,a@example.org,SMTP,b@example.org,SMTP,SMTP\r\n").toUtf8()
+            << QList<Contact>{{QStringLiteral("甲"), "a@example.org"}, {QStringLiteral("甲"), "b@example.org"}};
+        QTest::newRow("non-address values in an address column")
+            << QByteArray("Name,E-mail Address\nA,SMTP\nB,Bob <bob@x.org>\nC,c@x.org\nD,two words@x\n")
+            << QList<Contact>{{"A", ""}, {"B", ""}, {"C", "c@x.org"}, {"D", ""}};
+        QTest::newRow("vCard EMAIL that is not an address")
+            << QByteArray("BEGIN:VCARD\nFN:X\nEMAIL:SMTP\nEMAIL:x@example.org\nEND:VCARD\n")
+            << QList<Contact>{{"X", "x@example.org"}};
+
+        // Quotes as RFC 4180 readers take them.
+        QTest::newRow("stray quote inside an unquoted field")
+            << QByteArray("Name,E-mail Address\nAl \"Big\" Lee,al@x.org\nBo,bo@x.org\n")
+            << QList<Contact>{{"Al \"Big\" Lee", "al@x.org"}, {"Bo", "bo@x.org"}};
+        QTest::newRow("quoted field with separator, quote and line break")
+            << QByteArray("Name,E-mail Address\n\"Lee, \"\"Al\"\"\nJr.\",al@x.org\nBo,bo@x.org\n")
+            << QList<Contact>{{"Lee, \"Al\"\nJr.", "al@x.org"}, {"Bo", "bo@x.org"}};
+        QTest::newRow("quote never closed recovers at the next line")
+            << QByteArray("Name,E-mail Address\n\"Al,al@x.org\nBo,bo@x.org\nCy,cy@x.org\n")
+            << QList<Contact>{{"\"Al", "al@x.org"}, {"Bo", "bo@x.org"}, {"Cy", "cy@x.org"}};
     }
     void contacts()
     {

@@ -1,4 +1,5 @@
 // Delete spam of all accounts against Dovecot, and the two imports.
+#include "data/ListImport.h"
 #include "data/PasswordScrambler.h"
 #include "data/TextCodec.h"
 #include "dialogs/ContactImportDialog.h"
@@ -21,6 +22,8 @@
 #include "ModalGuard.h"
 
 #include <QTest>
+
+#include <sys/stat.h>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -185,10 +188,31 @@ private slots:
         QCOMPARE(m_prompts.asked.size(), 1);
         QCOMPARE(m_prompts.asked[0].text, QStringLiteral("匯入成功！"));
 
-        // A missing file: no message, nothing added.
-        m_frame->m_chooseFile = [this](const QString&, const QString&) { return m_dir.filePath(QStringLiteral("none.txt")); };
-        m_frame->Command(ID_IMPORT_SUBJECTS)->trigger();
-        QCOMPARE(m_prompts.asked.size(), 1);
+        // A missing file, a FIFO (whose read would never end) and a file
+        // beyond the import bound: each says why, and nothing is added.
+        const QString fifo = m_dir.filePath(QStringLiteral("pipe.txt"));
+        QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+        const QString huge = m_dir.filePath(QStringLiteral("huge.txt"));
+        QFile sparse(huge);
+        QVERIFY(sparse.open(QIODevice::WriteOnly));
+        QVERIFY(sparse.resize(kMaxImportBytes + 1));
+        sparse.close();
+        const QList<QPair<QString, QString>> refused = {
+            {m_dir.filePath(QStringLiteral("none.txt")), QStringLiteral("找不到檔案")},
+            {fifo, QStringLiteral("不是一般檔案")},
+            {huge, QStringLiteral("太大")}};
+        for (const auto& [file, why] : refused) {
+            m_frame->m_chooseFile = [file](const QString&, const QString&) { return file; };
+            m_prompts.asked.clear();
+            m_frame->Command(ID_IMPORT_SUBJECTS)->trigger();
+            QCOMPARE(m_prompts.asked.size(), 1);
+            QVERIFY2(m_prompts.asked[0].text.contains(why) && m_prompts.asked[0].text.contains(file),
+                     qPrintable(m_prompts.asked[0].text));
+            m_prompts.asked.clear();
+            m_frame->Command(ID_IMPORT_CONTACTS)->trigger(); // no dialog opens
+            QCOMPARE(m_prompts.asked.size(), 1);
+            QVERIFY(m_prompts.asked[0].text.contains(why));
+        }
         QCOMPARE(m_frame->Data().m_arrBlockedSubjects.size(), 2);
     }
 
