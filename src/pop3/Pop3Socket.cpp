@@ -4,6 +4,7 @@
 #include "data/TextCodec.h"
 #include "pop3/Pop3StatusSink.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -15,6 +16,16 @@ namespace {
 constexpr int kQuitGraceSeconds = 5;
 // Connecting has its own limit when the account's reply time-out is 0.
 constexpr int kDefaultConnectSeconds = 60;
+// After the deadline, bytes already waiting are still read for this long.
+constexpr qint64 kGraceMilliseconds = 2000;
+
+// What the observer sees of a reply: its status line, never a whole header
+// block or listing, which may be megabytes.
+QString StatusLineOf(const QByteArray& reply)
+{
+    const qsizetype end = reply.indexOf('\r');
+    return QString::fromUtf8(reply.left(qMin<qsizetype>(end < 0 ? reply.size() : end, 512)));
+}
 
 const QString kSocketCreateFailed = QStringLiteral("通訊端建立失敗！");
 const QString kCannotConnect = QStringLiteral("無法連線到遠端伺服器！");
@@ -252,6 +263,7 @@ bool CPop3Socket::ReadReply(QByteArray& out, ReplyShape shape)
     const int timeout = qMin(m_nTimeout, CPop3Account::kMaxTimeout);
     const int seconds = (m_bQuitting && m_bAborted) ? qMin(timeout, kQuitGraceSeconds) : timeout;
     const QDeadlineTimer deadline(std::chrono::seconds{seconds});
+    QElapsedTimer grace;
 
     for (;;) {
         m_replies.Append(m_socket.readAll());
@@ -280,8 +292,16 @@ bool CPop3Socket::ReadReply(QByteArray& out, ReplyShape shape)
             return Fail(Pop3Error::Aborted);
         if (m_socket.state() != QAbstractSocket::ConnectedState && m_socket.bytesAvailable() == 0)
             return Fail(Pop3Error::ConnectionLost);
-        if (deadline.hasExpired())
+        if (deadline.hasExpired()) {
+            // The deadline may have passed while the interface was busy, not
+            // the server: take what already waits on the line before calling
+            // it a time-out, for a short grace at most.
+            if (!grace.isValid())
+                grace.start();
+            if (grace.elapsed() < kGraceMilliseconds && (m_socket.bytesAvailable() > 0 || m_socket.waitForReadyRead(0)))
+                continue;
             return Fail(Pop3Error::Timeout);
+        }
         WaitForActivity(deadline);
     }
 }
@@ -364,7 +384,7 @@ bool CPop3Socket::List(QList<quint32>& sizes, int message)
     QByteArray reply;
     if (!SendCommand("LIST") || !ReadReply(reply, ReplyShape::MultiLine))
         return false;
-    Report(QString::fromUtf8(reply));
+    Report(StatusLineOf(reply));
     // The k-th data line gives the size at index k-1, whatever number it names.
     for (const QByteArray& line : DataLines(reply)) {
         QByteArrayView number;
@@ -384,7 +404,7 @@ bool CPop3Socket::Top(QByteArray& out, int message, int lines)
         || !ReadReply(out, ReplyShape::MultiLine)) {
         return false;
     }
-    Report(QString::fromUtf8(out));
+    Report(StatusLineOf(out));
     // Drop the status line; the header lines keep their CR LF ends and the
     // server's doubled leading dots.
     const qsizetype lineFeed = out.indexOf('\n');
@@ -401,7 +421,7 @@ bool CPop3Socket::Uidl(QMap<int, QByteArray>& ids)
     QByteArray reply;
     if (!SendCommand("UIDL") || !ReadReply(reply, ReplyShape::MultiLine))
         return false;
-    Report(QString::fromUtf8(reply));
+    Report(StatusLineOf(reply));
     // "n unique-id" per message (RFC 1939, section 7).
     for (const QByteArray& line : DataLines(reply)) {
         QByteArrayView number;

@@ -185,3 +185,37 @@ QString ExtractAddress(const QString& sender)
         out.chop(1);
     return out;
 }
+
+QString ClipForDisplay(const QString& text, qsizetype limit)
+{
+    if (text.size() <= limit)
+        return text;
+    qsizetype cut = limit;
+    if (cut > 0 && text[cut - 1].isHighSurrogate())
+        --cut;
+    return text.left(cut) + QChar(0x2026);
+}
+
+QString ClipHeaderForDisplay(const QString& header, qsizetype lineLimit, qsizetype maxLines)
+{
+    QString out;
+    out.reserve(qMin(header.size(), lineLimit * 8));
+    qsizetype lines = 0;
+    qsizetype pos = 0;
+    while (pos < header.size()) {
+        if (lines == maxLines) {
+            out += QStringLiteral("\u2026\n");
+            break;
+        }
+        qsizetype end = header.indexOf(u'\n', pos);
+        const qsizetype next = end < 0 ? header.size() : end + 1;
+        if (end < 0)
+            end = header.size();
+        out += ClipForDisplay(header.mid(pos, end - pos), lineLimit);
+        if (end < header.size())
+            out += u'\n';
+        pos = next;
+        ++lines;
+    }
+    return out;
+}

@@ -21,6 +21,17 @@ QDateTime ParseMailDate(const QString& text, const QDateTime& now = QDateTime::c
 // The date column's form, in local time: "11/06/07 10:00:00".
 QString FormatMailDate(const QDateTime& when);
 
+// What a row or the header pane shows of a text a sender controls: at most
+// `limit` characters, the cut marked with an ellipsis, never splitting a
+// surrogate pair. Laying out megabytes of one line would freeze the window;
+// the judgement always works on the whole text.
+inline constexpr qsizetype kShownTextLimit = 300;
+QString ClipForDisplay(const QString& text, qsizetype limit = kShownTextLimit);
+
+// A raw header block for the header pane: every line clipped as above, and
+// at most `maxLines` lines, with a last line saying that more was left out.
+QString ClipHeaderForDisplay(const QString& header, qsizetype lineLimit = 1000, qsizetype maxLines = 2000);
+
 // Every address written between angle brackets outside quoted display
 // names, joined by commas; empty when there is none. Encoded words are
 // skipped. "Ann <a@x>, \"<b>\" <c@y>" -> "a@x,c@y".

@@ -150,6 +150,7 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
 {
     FlowScope scope(m_nDepth, m_bAborted);
     m_rows.DeleteAllRows();
+    m_bRowsHaveIds = false;
     m_host.SetStatusText(kReceiving);
 
     CFlowResult result;
@@ -167,7 +168,8 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
             // Unique ids let a later session find each message again, whatever
             // its number by then. A server without UIDL simply has none.
             QMap<int, QByteArray> ids;
-            if (!m_pSession->Uidl(ids) && IsSessionBroken(m_pSession->LastError()))
+            m_bRowsHaveIds = m_pSession->Uidl(ids);
+            if (!m_bRowsHaveIds && IsSessionBroken(m_pSession->LastError()))
                 result = Failed(FailureText(false));
             const QDateTime now = QDateTime::currentDateTime();
             for (int n = 1; n <= count && !result.bFailed && !m_bAborted; ++n) {
@@ -239,11 +241,10 @@ CFlowResult CPreviewFlows::DeleteTicked(const QString& server, int timeout, cons
             m_host.SetStatusText(kDeleting);
 
         // Numbers change between sessions when another program takes or
-        // deletes mail; the unique ids do not. Map each listed id onto this
-        // session's number.
-        bool byId = false;
-        for (int row = 0; row < m_rows.RowCount() && !byId; ++row)
-            byId = m_rows.IsRowTicked(row) && !m_rows.RowItem(row).m_strUid.isEmpty();
+        // deletes mail; the unique ids do not. When the server gave ids for
+        // the listing, map each listed id onto this session's number; which
+        // rows are ticked does not change that.
+        const bool byId = m_bRowsHaveIds;
         QHash<QByteArray, int> numberOf;
         if (byId) {
             QMap<int, QByteArray> ids;

@@ -66,6 +66,9 @@ private:
     QString FailureText(bool duringLogin) const;
 
     IMessageRows& m_rows;
+    // The server answered UIDL in the session that listed the rows: deletion
+    // then finds messages by id, never by number.
+    bool m_bRowsHaveIds = false;
     IPreviewHost& m_host;
     IPrompts& m_prompts;
     std::unique_ptr<CPop3Socket> m_pSession;

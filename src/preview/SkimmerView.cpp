@@ -12,12 +12,16 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QStyle>
 #include <QTimer>
 
 Q_DECLARE_METATYPE(CMessageItem)
 
 namespace {
 constexpr int kItemRole = Qt::UserRole + 1;
+// The whole subject and sender, for the judgement and the row commands; the
+// cells show them clipped.
+constexpr int kFullTextRole = Qt::UserRole + 2;
 constexpr int kFlushMilliseconds = 100;
 enum Column { kSubject, kSender, kDate, kSize, kColumnCount };
 } // namespace
@@ -46,7 +50,10 @@ CSkimmerView::CSkimmerView(ISkimmerFrame& frame, QWidget* parent)
     AddCommand(ID_EDIT_SELECT_ALL, QStringLiteral("全選(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A), &CSkimmerView::OnTickAll);
 
     connect(this, &QTreeWidget::itemSelectionChanged, this, &CSkimmerView::UpdateCommands);
+    // Every change of the current row shows its header: clicks, arrows,
+    // Home and End, type-ahead.
     connect(this, &QTreeWidget::itemClicked, this, &CSkimmerView::ShowSelectedHeader);
+    connect(this, &QTreeWidget::currentItemChanged, this, &CSkimmerView::ShowHeaderOf);
     UpdateCommands();
 }
 
@@ -122,13 +129,13 @@ int CSkimmerView::RowCount() const
 QString CSkimmerView::RowSubject(int row) const
 {
     FlushPendingRows();
-    return topLevelItem(row)->text(kSubject);
+    return topLevelItem(row)->data(kSubject, kFullTextRole).toString();
 }
 
 QString CSkimmerView::RowSender(int row) const
 {
     FlushPendingRows();
-    return topLevelItem(row)->text(kSender);
+    return topLevelItem(row)->data(kSender, kFullTextRole).toString();
 }
 
 void CSkimmerView::TickRow(int row)
@@ -159,7 +166,9 @@ void CSkimmerView::DeleteAllRows()
 void CSkimmerView::AppendRow(const QString& subject, const QString& sender, const QString& date,
                              const QString& size, const CMessageItem& item)
 {
-    auto* row = new QTreeWidgetItem({subject, sender, date, size});
+    auto* row = new QTreeWidgetItem({ClipForDisplay(subject), ClipForDisplay(sender), date, size});
+    row->setData(kSubject, kFullTextRole, subject);
+    row->setData(kSender, kFullTextRole, sender);
     row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
     row->setCheckState(kSubject, Qt::Unchecked);
     row->setData(kSubject, kItemRole, QVariant::fromValue(item));
@@ -197,7 +206,7 @@ void CSkimmerView::OnBlockSubject()
     CInputDialog dialog(this);
     dialog.m_strTitle = QStringLiteral("加入封鎖郵件主旨");
     dialog.m_strPrompt = QStringLiteral("輸入封鎖郵件主旨");
-    dialog.m_strValue = RowSubject(row);
+    dialog.m_strValue = ClipForDisplay(RowSubject(row));
     if (dialog.exec() == QDialog::Accepted)
         m_frame.AddBlockedSubject(dialog.m_strValue);
 }
@@ -211,7 +220,7 @@ void CSkimmerView::AddSender(const QString& title, void (ISkimmerFrame::*add)(co
     const QString address = ExtractAddress(sender);
     CInputDialog dialog(this);
     dialog.m_strTitle = title;
-    dialog.m_strValue = address.isEmpty() ? sender : address;
+    dialog.m_strValue = ClipForDisplay(address.isEmpty() ? sender : address);
     if (dialog.exec() == QDialog::Accepted)
         (m_frame.*add)(dialog.m_strValue);
 }
@@ -242,7 +251,15 @@ void CSkimmerView::ShowSelectedHeader()
 {
     const int row = SelectedRow();
     if (row >= 0)
-        m_frame.SetHeaderText(mb::DecodeUtf8OrCp950(RowItem(row).m_strHeader));
+        ShowHeaderOf(topLevelItem(row));
+}
+
+void CSkimmerView::ShowHeaderOf(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    const CMessageItem message = item->data(kSubject, kItemRole).value<CMessageItem>();
+    m_frame.SetHeaderText(ClipHeaderForDisplay(mb::DecodeUtf8OrCp950(message.m_strHeader)));
 }
 
 void CSkimmerView::UpdateCommands()
@@ -255,8 +272,16 @@ void CSkimmerView::UpdateCommands()
 void CSkimmerView::resizeEvent(QResizeEvent* event)
 {
     QTreeWidget::resizeEvent(event);
-    const int unit = viewport()->width() / 10;
-    const int widths[kColumnCount] = {4 * unit, 4 * unit, unit, unit};
+    // Subject and sender share what the date and size leave; those two get a
+    // tenth of the width each, but never less than their own text needs.
+    const int width = viewport()->width();
+    const int unit = width / 10;
+    const QFontMetrics metrics(font());
+    const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
+    const int date = qMax(unit, metrics.horizontalAdvance(QStringLiteral("88/88/88 88:88:88")) + padding);
+    const int size = qMax(unit, metrics.horizontalAdvance(QStringLiteral("99,999 KB")) + padding);
+    const int text = qMax(0, (width - date - size) / 2);
+    const int widths[kColumnCount] = {text, text, date, size};
     for (int column = 0; column < kColumnCount; ++column)
         setColumnWidth(column, widths[column]);
 }
@@ -286,7 +311,6 @@ void CSkimmerView::keyPressEvent(QKeyEvent* event)
     setCurrentItem(item);
     item->setSelected(true);
     scrollToItem(item);
-    ShowSelectedHeader();
     event->accept();
 }
 

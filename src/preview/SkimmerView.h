@@ -60,6 +60,7 @@ private:
     void OnReceiveMail();
     void AddSender(const QString& title, void (ISkimmerFrame::*add)(const QString&));
     void ShowSelectedHeader();
+    void ShowHeaderOf(QTreeWidgetItem* item);
     void UpdateCommands();
     // Rows arrive one per message; they join the widget in batches, at most
     // ten times a second, so a long mailbox is not laid out and painted once

@@ -1,4 +1,5 @@
 // The main window through its real actions, on the offscreen platform.
+#include "data/AppSettings.h"
 #include "data/PasswordScrambler.h"
 #include "dialogs/AccountPropertyPage.h"
 #include "dialogs/InputDialog.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -159,6 +161,41 @@ private slots:
         const CPop3Account& stored = m_frame->Data().m_arrAccounts[0];
         QCOMPARE(m_scrambler.DecodeText(stored.m_strPassword), QStringLiteral("secret"));
         QCOMPARE(stored.m_nTimeout, 10);
+    }
+
+    void eightMegabyteSubjectPreviewsAndPurges()
+    {
+        // A spammer's 8 MB Subject between two ordinary messages: the list
+        // shows it clipped, judges it whole, and the purge after the preview
+        // deletes the spam before it and after it.
+        CDovecotServer server;
+        QString error;
+        QVERIFY2(server.Start({{QStringLiteral("bob"), QStringLiteral("secret")}}, &error), qPrintable(error));
+        const QByteArray huge = "From: deals@example.com\nSubject: " + QByteArray(8 * 1024 * 1024, 'x')
+            + QStringLiteral(" 免費").toUtf8() + "\n\nbody\n";
+        const QByteArray lunch = "From: friend@example.org\nSubject: Lunch\n\nbody\n";
+        const QByteArray promo = "From: Promo <a@spam.example>\nSubject: Hello\n\nbody\n";
+        QVERIFY(server.SetMailbox(QStringLiteral("bob"), {promo, huge, lunch, promo}));
+        CUserDatabase db;
+        CPop3Account account = accounts::NewAccount(0);
+        account.m_strName = QStringLiteral("bob");
+        account.m_strServer = m_scrambler.EncodeText(QStringLiteral("127.0.0.1"));
+        account.m_strUser = m_scrambler.EncodeText(QStringLiteral("bob"));
+        account.m_strPassword = m_scrambler.EncodeText(QStringLiteral("secret"));
+        account.m_nTimeout = 10;
+        db.m_arrAccounts.append(account);
+        db.m_arrBlockedSubjects = {QStringLiteral("免費")};
+        db.m_arrBlacklist = {QStringLiteral("spam.example")};
+        QVERIFY(db.Save(m_dbPath));
+        settings::WriteInt(settings::kAutoPurge, 1);
+        const auto resetPurge = qScopeGuard([]() { settings::WriteInt(settings::kAutoPurge, 0); });
+        Open();
+        m_frame->SetPop3Port(server.Port());
+        m_frame->OnReceiveMail();
+        QCOMPARE(m_frame->StatusText(), QStringLiteral("郵件接收完成"));
+        QCOMPARE(server.Mailbox(QStringLiteral("bob")), QList<QByteArray>{lunch});
+        QCOMPARE(m_frame->View()->RowCount(), 1);
+        m_frame->grab(); // and the window paints
     }
 
     void accountLimit()

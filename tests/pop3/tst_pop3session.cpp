@@ -6,7 +6,15 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <thread>
 
 Q_DECLARE_METATYPE(Pop3Error)
 
@@ -62,6 +70,61 @@ QList<QByteArray> Lines(std::initializer_list<const char*> lines)
         list << QByteArray(line);
     return list;
 }
+
+// A POP3 server on its own thread, so that it answers while the test's
+// thread is busy: greeting, +OK to USER and PASS, "+OK 3 30" to STAT, +OK to
+// anything else; it stops after QUIT or when the client goes.
+class CThreadedServer
+{
+public:
+    CThreadedServer()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), length);
+        ::listen(m_listener, 1);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        port = ntohs(address.sin_port);
+        m_thread = std::thread([this]() { Serve(); });
+    }
+    ~CThreadedServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        m_thread.join();
+        ::close(m_listener);
+    }
+    quint16 port = 0;
+
+private:
+    void Serve()
+    {
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        auto say = [client](const char* text) { return ::write(client, text, strlen(text)) > 0; };
+        QByteArray pending;
+        bool open = say("+OK ready\r\n");
+        while (open) {
+            char buffer[512];
+            const ssize_t got = ::read(client, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            pending.append(buffer, got);
+            for (qsizetype end; open && (end = pending.indexOf("\r\n")) >= 0;) {
+                const QByteArray line = pending.left(end);
+                pending.remove(0, end + 2);
+                open = say(line == "STAT" ? "+OK 3 30\r\n" : "+OK\r\n") && line != "QUIT";
+            }
+        }
+        ::close(client);
+    }
+
+    int m_listener = -1;
+    std::thread m_thread;
+};
 
 } // namespace
 
@@ -359,6 +422,24 @@ private slots:
         QVERIFY(!s.socket.m_bConnected);
         s.socket.Quit();
         QCOMPARE(server.Received().last(), QByteArray("TOP 1 0"));
+    }
+
+    void answerWaitingAfterTheDeadlineIsStillRead()
+    {
+        // The server answers at once, but the interface thread is busy for
+        // longer than the time-out (a huge row being laid out, say): what
+        // already waits on the line is read before anything is called a
+        // time-out.
+        CThreadedServer server;
+        CPop3Socket socket;
+        socket.m_nTimeout = 1;
+        QVERIFY(socket.Login(QStringLiteral("127.0.0.1"), "u", "p", server.port));
+        QTimer::singleShot(0, []() { QThread::msleep(2500); });
+        int count = 0;
+        int size = 0;
+        QVERIFY(socket.Stat(count, size));
+        QCOMPARE(count, 3);
+        socket.Quit();
     }
 
     void endlessGreetingIsRefusedEarly()

@@ -106,6 +106,46 @@ private slots:
         QCOMPARE(m_server.Mailbox(QStringLiteral("bob")), Texts(expected, false));
     }
 
+    void hostileAndSplitSubjectsPreviewRight()
+    {
+        // Subjects as mailers and spammers really write them, through a
+        // real server: the rows show what the sender wrote and the lists
+        // match it.
+        const QByteArray hostile = QByteArray("=?utf-8?B?").repeated(1) + QByteArray("=?a?").repeated(256 * 1024);
+        struct Case
+        {
+            QByteArray subject;
+            QString shown;
+            bool spam;
+        };
+        const QList<Case> cases = {
+            {"=?utf-8?B?5YU=?= =?utf-8?B?jQ==?= =?utf-8?Q?=E8=B2=BB?=", QStringLiteral("免費"), true},
+            {"=?big5?Q?=A4?=\n =?big5?Q?=A4=A4=E5?=", QStringLiteral("中文"), false},
+            {"=?utf-8?Q?50=_off_today?=", QStringLiteral("50= off today"), false},
+            {"=?utf-8?B?5ris =?utf-8?Q?=E5=85=8D=E8=B2=BB?= gift", QStringLiteral("=?utf-8?B?5ris 免費 gift"), true},
+            {hostile + " =?utf-8?Q?=E5=85=8D=E8=B2=BB?=", QString(), true},
+            {"Lunch on Friday", QStringLiteral("Lunch on Friday"), false},
+        };
+        QList<QByteArray> texts;
+        for (const Case& c : cases)
+            texts << "From: someone@example.org\nSubject: " + c.subject + "\nDate: Tue, 06 Nov 2007 10:00:00 +0800\n\nbody\n";
+        QVERIFY(m_server.SetMailbox(QStringLiteral("bob"), texts));
+        Fixture f(m_server.Port());
+        f.host.blocked = {QStringLiteral("免費")};
+        f.host.blacklist.clear();
+        f.host.safe.clear();
+        const CFlowResult result = f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 10, QByteArray("bob"), QByteArray("secret"));
+        QVERIFY2(!result.bFailed, qPrintable(result.strFailure + m_server.LogText()));
+        QCOMPARE(f.rows.RowCount(), int(cases.size()));
+        for (int i = 0; i < cases.size(); ++i) {
+            if (!cases[i].shown.isNull())
+                QCOMPARE(f.rows.rows[i].subject, cases[i].shown);
+            QVERIFY2(f.rows.rows[i].ticked == cases[i].spam, qPrintable(QString::number(i)));
+        }
+        QVERIFY(f.rows.rows[4].subject.endsWith(QStringLiteral(" 免費")));
+        QVERIFY(f.rows.rows[4].subject.startsWith(QStringLiteral("=?utf-8?B?=?a?=?a?")));
+    }
+
     void refusedLoginSaysSo()
     {
         Fixture f(m_server.Port());

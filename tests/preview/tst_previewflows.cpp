@@ -224,6 +224,24 @@ private slots:
         QCOMPARE(f.rows.Subjects(), QStringList{"Lunch"});
     }
 
+    void rowWithoutAnIdIsNotHitByNumberWhenTheServerGaveIds()
+    {
+        // UIDL answered, but left out message 2; only that row is ticked.
+        CFakePop3Server server(PreviewTurns(Multi("1 id-a\r\n3 id-c\r\n")));
+        Fixture f(server);
+        f.host.blacklist.clear();
+        f.host.blocked = {QStringLiteral("Hello")};
+        QVERIFY(!f.Preview().bFailed);
+        QCOMPARE(f.rows.Ticks(), (QList<bool>{false, true, false}));
+        CFakePop3Server later(LoginTurns() + QList<FakeTurn>{Multi("1 id-a\r\n2 id-c\r\n"), kOk, kOk});
+        f.flows.m_nPort = later.Port();
+        f.prompts.answers = {true};
+        QCOMPARE(f.Delete().nCount, 0);
+        // Number 2 is id-c now: nothing may be deleted by number.
+        QCOMPARE(later.Received(), Lines({"USER u", "PASS p", "UIDL", "QUIT"}));
+        QCOMPARE(f.rows.RowCount(), 3);
+    }
+
     void withoutUidlTheListedNumbersAreUsed()
     {
         CFakePop3Server server(PreviewTurns(kNoUidl));

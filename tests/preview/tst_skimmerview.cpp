@@ -91,14 +91,70 @@ private slots:
         QCOMPARE(m_view->headerItem()->text(1), QStringLiteral("寄件者"));
         QCOMPARE(m_view->headerItem()->text(2), QStringLiteral("日期"));
         QCOMPARE(m_view->headerItem()->text(3), QStringLiteral("大小"));
-        for (int width : {1000, 733}) {
+        const QFontMetrics metrics(m_view->font());
+        for (int width : {1000, 733, 400}) {
             m_view->resize(width, 300);
-            QTRY_COMPARE(m_view->columnWidth(3), m_view->viewport()->width() / 10);
-            const int unit = m_view->viewport()->width() / 10;
-            QCOMPARE(m_view->columnWidth(0), 4 * unit);
-            QCOMPARE(m_view->columnWidth(1), 4 * unit);
-            QCOMPARE(m_view->columnWidth(2), unit);
+            const int viewport = m_view->viewport()->width();
+            QTRY_COMPARE(m_view->columnWidth(0) + m_view->columnWidth(1) + m_view->columnWidth(2) + m_view->columnWidth(3),
+                         viewport - (viewport - m_view->columnWidth(2) - m_view->columnWidth(3)) % 2);
+            // Subject and sender share the rest; date and size get a tenth
+            // each, or what their text needs when that is more.
+            QCOMPARE(m_view->columnWidth(0), m_view->columnWidth(1));
+            QVERIFY(m_view->columnWidth(2) >= viewport / 10);
+            QVERIFY(m_view->columnWidth(3) >= viewport / 10);
+            QVERIFY2(m_view->columnWidth(2) > metrics.horizontalAdvance(QStringLiteral("11/06/07 10:00:00")) + 8,
+                     qPrintable(QString::number(m_view->columnWidth(2))));
+            QVERIFY(m_view->columnWidth(3) > metrics.horizontalAdvance(QStringLiteral("1,465 KB")) + 8);
         }
+    }
+
+    void everyMoveShowsTheHeader_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("row");
+        QTest::newRow("End") << int(Qt::Key_End) << QString() << 3;
+        QTest::newRow("Home") << int(Qt::Key_Home) << QString() << 0;
+        QTest::newRow("Down") << int(Qt::Key_Down) << QString() << 2;
+        QTest::newRow("type-ahead") << int(Qt::Key_unknown) << QStringLiteral("subject 3") << 3;
+    }
+    void everyMoveShowsTheHeader()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        QFETCH(int, row);
+        AddRows({"a@x", "b@x", "c@x", "d@x"});
+        Select(1);
+        m_view->setFocus();
+        m_frame->headerText.clear();
+        if (typed.isEmpty())
+            QTest::keyClick(m_view, Qt::Key(key));
+        else
+            m_view->keyboardSearch(typed); // what typing letters does
+        QCOMPARE(m_view->currentItem(), m_view->topLevelItem(row));
+        QCOMPARE(m_frame->headerText, QStringLiteral("Header-Of: %1\r\n").arg(row + 1));
+    }
+
+    void longTextsAreShownClippedAndJudgedWhole()
+    {
+        const QString subject = QStringLiteral("spam ") + QString(1024 * 1024, u'x') + QStringLiteral(" TAIL");
+        const QString sender = QString(100000, u'y') + QStringLiteral(" <s@x>");
+        const QByteArray header = "Subject: " + subject.toUtf8() + "\r\nFrom: s@x\r\n";
+        m_view->AppendRow(subject, sender, QStringLiteral("11/06/07 10:00:00"), QStringLiteral("1 KB"),
+                          CMessageItem{1, header, {}});
+        QTRY_COMPARE(m_view->topLevelItemCount(), 1);
+        QTreeWidgetItem* item = m_view->topLevelItem(0);
+        QVERIFY(item->text(0).size() <= 301);
+        QVERIFY(item->text(0).endsWith(QChar(0x2026)));
+        QVERIFY(item->text(1).size() <= 301);
+        // The judgement and the row commands see the whole text.
+        QCOMPARE(m_view->RowSubject(0), subject);
+        QCOMPARE(m_view->RowSender(0), sender);
+        Select(0);
+        QVERIFY(m_frame->headerText.size() < 3000);
+        QVERIFY(m_frame->headerText.startsWith(QStringLiteral("Subject: spam xxx")));
+        QVERIFY(m_frame->headerText.contains(QStringLiteral("From: s@x")));
+        m_view->grab(); // painting the row does not lay out a megabyte
     }
 
     void rowsHaveCheckBoxesAndTickAllTicksThem()
