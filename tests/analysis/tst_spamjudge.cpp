@@ -16,11 +16,21 @@ class Rows : public ISpamRows
 public:
     explicit Rows(QList<Row> rows) : m_rows(std::move(rows)) {}
     int RowCount() const override { return int(m_rows.size()); }
-    QString RowSubject(int row) const override { return m_rows[row].subject; }
-    QString RowSender(int row) const override { return m_rows[row].sender; }
-    void TickRow(int row) override { m_rows[row].ticked = true; }
+    QString RowSubject(int row) const override
+    {
+        ++m_reads;
+        return m_rows.value(row).subject;
+    }
+    QString RowSender(int row) const override
+    {
+        ++m_reads;
+        return m_rows.value(row).sender;
+    }
+    void TickRow(int row) override { m_tickCalls << row; }
 
     QList<Row> m_rows;
+    QList<int> m_tickCalls; // every TickRow, in order
+    mutable int m_reads = 0;
 };
 
 } // namespace
@@ -85,17 +95,18 @@ private slots:
                    {"hello", "bad@spam.example", false},
                    {"free", "friend@x", false}});
         CSpamJudge({"free"}, {"spam.example"}, {"friend@x"}).JudgeSpam(rows);
-        QCOMPARE(rows.m_rows[0].ticked, true);
-        QCOMPARE(rows.m_rows[1].ticked, true);
-        QCOMPARE(rows.m_rows[2].ticked, true);
-        QCOMPARE(rows.m_rows[3].ticked, false);
+        // Each spam row ticked once, in row order; the safe rows are left
+        // alone, whatever their tick already was.
+        QCOMPARE(rows.m_tickCalls, (QList<int>{0, 2}));
     }
 
     void emptyMailboxJudgesNothing()
     {
+        // Lists that would mark every row, and no row: nothing is read or ticked.
         Rows rows({});
         CSpamJudge({""}, {""}, {}).JudgeSpam(rows);
-        QCOMPARE(rows.RowCount(), 0);
+        QCOMPARE(rows.m_reads, 0);
+        QVERIFY(rows.m_tickCalls.isEmpty());
     }
 
     void matcherAgreesWithPlainSearch()

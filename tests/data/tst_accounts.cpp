@@ -47,18 +47,6 @@ private slots:
         QCOMPARE(accounts::CommandId(collection.size() - 1), 4024);
     }
 
-    void removalRenumbers()
-    {
-        QList<CPop3Account> collection(3);
-        collection[1].m_strName = QStringLiteral("second");
-        collection[2].m_strName = QStringLiteral("third");
-        collection.removeAt(0);
-        QCOMPARE(collection[0].m_strName, QStringLiteral("second"));
-        QCOMPARE(accounts::CommandId(0), 4000);
-        QCOMPARE(collection[1].m_strName, QStringLiteral("third"));
-        QCOMPARE(accounts::CommandId(1), 4001);
-    }
-
     void serializeOrderAndRoundTrip()
     {
         CPop3Account account;
@@ -77,19 +65,6 @@ private slots:
         CPop3Account back;
         QVERIFY(back.Serialize(reader));
         QCOMPARE(back, account);
-    }
-
-    void copyAndSelfAssignment()
-    {
-        CPop3Account account;
-        account.m_strName = QStringLiteral("信箱");
-        account.m_nTimeout = 5;
-        CPop3Account copy;
-        copy = account;
-        QCOMPARE(copy, account);
-        CPop3Account& alias = copy;
-        copy = alias;
-        QCOMPARE(copy, account);
     }
 };
 

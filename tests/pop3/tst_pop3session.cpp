@@ -532,8 +532,9 @@ private slots:
         int count = 0;
         int size = 0;
         QVERIFY(!s.socket.Stat(count, size));
-        // A polling loop would burn the whole two seconds.
-        QVERIFY2(CpuSeconds() - before < 0.5, qPrintable(QString::number(CpuSeconds() - before)));
+        // A polling loop would burn the whole two seconds; waiting on the
+        // socket costs next to nothing.
+        QVERIFY2(CpuSeconds() - before < 0.05, qPrintable(QString::number(CpuSeconds() - before)));
     }
 
     void parseLeadingInt_data()
