@@ -5,5 +5,6 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/deps.sh"
-"$root/scripts/build.sh" "$root/build/test" Debug
+# Only the program and the demo launcher, not the whole test tree.
+"$root/scripts/build.sh" "$root/build/test" Debug -- mailbrake mailbrake_demo
 exec "$root/build/test/tests/mailbrake_demo" "$root/build/test/src/mailbrake" "$@"
