@@ -1,7 +1,8 @@
 // libFuzzer target: a header block from a hostile server, through the
-// parser and the encoded-word decoder.
+// parser, the encoded-word decoder and the judgement.
 #include "analysis/HeaderParser.h"
 #include "analysis/Pop3Message.h"
+#include "analysis/SpamJudge.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,5 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // What the list shows must never hold a zero character.
     if (message.m_strSubject.contains(QChar(0)) || message.m_strFrom.contains(QChar(0)))
         __builtin_trap();
+    static const CSpamJudge judge({QStringLiteral("free"), QStringLiteral("免費")}, {QStringLiteral("spam.example")},
+                                  {QStringLiteral("friend@")});
+    (void)judge.IsSpam(message.m_strSubject, message.m_strFrom);
     return 0;
 }

@@ -1,5 +1,6 @@
 // libFuzzer target: an address-book export or a subject file from anywhere,
-// through the contact readers and the subject import.
+// through both contact readers (whatever the content looks like) and the
+// subject import.
 #include "data/ListImport.h"
 
 #include <cstddef>
@@ -8,11 +9,13 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
-    const QList<Contact> contacts = ReadContacts(input);
-    QStringList safe{QStringLiteral("example.org")};
     QStringList addresses;
-    for (const Contact& contact : contacts)
+    for (const Contact& contact : ReadVCards(input) + ReadContactsCsv(input)) {
+        if (!contact.email.isEmpty() && !IsMailAddress(contact.email))
+            __builtin_trap(); // only addresses reach the safe list
         addresses << contact.email;
+    }
+    QStringList safe{QStringLiteral("example.org")};
     AddSafeAddresses(addresses, safe);
     QStringList subjects{QStringLiteral("Free")};
     ImportSubjects(DecodeTextFile(input), subjects);
