@@ -1,17 +1,18 @@
 #pragma once
 
-#include <QHash>
+#include "data/PhraseTrie.h"
+
 #include <QString>
 #include <QStringList>
 
 #include <vector>
 
-// Tells which of a fixed set of phrases occur in the texts fed to it so far
-// (Aho-Corasick over the phrases). Feeding costs time in proportion to the
-// text, however many phrases there are, and every phrase is reported once
-// at most, so the total work is linear in the phrases and the texts. Texts
-// and phrases are compared as given, whole UTF-16 units; fold them first
-// when the comparison should ignore case.
+// Tells which of a fixed set of phrases occur in the texts fed to it so far.
+// Feeding costs time in proportion to the text, however many phrases there
+// are, and every trie node is marked once at most, so the total work is
+// linear in the phrases and the texts. Texts and phrases are compared as
+// given, whole UTF-16 units; fold them first when the comparison should
+// ignore case.
 class CPhraseCover
 {
 public:
@@ -23,19 +24,8 @@ public:
     bool IsCovered(qsizetype index) const;
 
 private:
-    struct Node
-    {
-        int fail = 0;
-        bool seen = false; // this node's string, and so its suffixes, occurred
-        std::vector<std::pair<char16_t, int>> children;
-    };
-
-    int Child(int node, char16_t c) const;
-    int Step(int node, char16_t c) const;
-
-    std::vector<Node> m_nodes;
-    std::vector<int> m_rootNext;          // the root answers every unit: a table
-    QHash<quint64, int> m_edges;          // other edges: (node << 16 | unit) to child
-    std::vector<int> m_phraseNode; // the node where each phrase ends
+    CPhraseTrie m_trie;
+    // A node's string, and so all its suffixes, occurred.
+    std::vector<bool> m_seen;
     bool m_bFedAny = false;
 };
