@@ -71,15 +71,21 @@ class TestMainFrame : public QObject
     {
         CUserDatabase db;
         for (int i = 0; i < accountCount; ++i) {
-            CPop3Account account = accounts::NewAccount(i);
-            account.m_strName = QStringLiteral("account %1").arg(i);
-            account.m_strServer = m_scrambler.EncodeText(QStringLiteral("127.0.0.1"));
-            account.m_strUser = m_scrambler.EncodeText(QStringLiteral("u"));
-            account.m_strPassword = m_scrambler.EncodeText(QStringLiteral("p"));
-            account.m_nTimeout = 30;
-            db.m_arrAccounts.append(account);
+            db.m_arrAccounts.append(Account(i, QStringLiteral("account %1").arg(i), "u", "p", 30));
         }
         QVERIFY(db.Save(m_dbPath));
+    }
+    // An account on 127.0.0.1 with a user name and password as stored bytes.
+    CPop3Account Account(int position, const QString& name, const QByteArray& user, const QByteArray& password,
+                         int timeout) const
+    {
+        CPop3Account account = accounts::NewAccount(position);
+        account.m_strName = name;
+        account.m_strServer = m_scrambler.EncodeText(QStringLiteral("127.0.0.1"));
+        account.m_strUser = m_scrambler.Encode(user);
+        account.m_strPassword = m_scrambler.Encode(password);
+        account.m_nTimeout = timeout;
+        return account;
     }
     void Open()
     {
@@ -177,13 +183,7 @@ private slots:
         const QByteArray promo = "From: Promo <a@spam.example>\nSubject: Hello\n\nbody\n";
         QVERIFY(server.SetMailbox(QStringLiteral("bob"), {promo, huge, lunch, promo}));
         CUserDatabase db;
-        CPop3Account account = accounts::NewAccount(0);
-        account.m_strName = QStringLiteral("bob");
-        account.m_strServer = m_scrambler.EncodeText(QStringLiteral("127.0.0.1"));
-        account.m_strUser = m_scrambler.EncodeText(QStringLiteral("bob"));
-        account.m_strPassword = m_scrambler.EncodeText(QStringLiteral("secret"));
-        account.m_nTimeout = 10;
-        db.m_arrAccounts.append(account);
+        db.m_arrAccounts.append(Account(0, QStringLiteral("bob"), "bob", "secret", 10));
         db.m_arrBlockedSubjects = {QStringLiteral("免費")};
         db.m_arrBlacklist = {QStringLiteral("spam.example")};
         QVERIFY(db.Save(m_dbPath));
@@ -350,13 +350,7 @@ private slots:
         const QByteArray user = QByteArray::fromHex("b169a4e5");
         const QByteArray password = QByteArray::fromHex("a4a4a4e561a4");
         CUserDatabase db;
-        CPop3Account account = accounts::NewAccount(0);
-        account.m_strName = QStringLiteral("big5");
-        account.m_strServer = m_scrambler.EncodeText(QStringLiteral("127.0.0.1"));
-        account.m_strUser = m_scrambler.Encode(user);
-        account.m_strPassword = m_scrambler.Encode(password);
-        account.m_nTimeout = 10;
-        db.m_arrAccounts.append(account);
+        db.m_arrAccounts.append(Account(0, QStringLiteral("big5"), user, password, 10));
         QVERIFY(db.Save(m_dbPath));
         CFakePop3Server server({Say("+OK\r\n"), Say("+OK\r\n"), Say("-ERR no\r\n"), Say("+OK bye\r\n")});
         Open();
