@@ -61,6 +61,9 @@ QString CMailbrakeApp::HelpFilePath()
 
 bool CMailbrakeApp::InitInstance()
 {
+    // Watched from the start: a signal that comes while the window is being
+    // made waits in the watcher until the event loop runs.
+    m_pSignals = std::make_unique<CSignalWatcher>();
     const QString lockPath = LockFilePath();
     m_pLock = std::make_unique<QLockFile>(lockPath);
     if (!TakeInstanceLock(*m_pLock)) {
@@ -83,7 +86,6 @@ bool CMailbrakeApp::InitInstance()
         connect(gui, &QGuiApplication::commitDataRequest, m_pFrame.get(),
                 [this](QSessionManager&) { m_pFrame->SaveDatabase(); });
     }
-    m_pSignals = std::make_unique<CSignalWatcher>();
     connect(m_pSignals.get(), &CSignalWatcher::Received, m_pFrame.get(), &CMainFrame::ShutDown);
     for (const auto& [id, handler] : {std::pair{int(ID_OPTIONS), &CMailbrakeApp::OnOptions},
                                       std::pair{int(ID_APP_ABOUT), &CMailbrakeApp::OnAbout},

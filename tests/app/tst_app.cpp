@@ -224,9 +224,9 @@ private slots:
                 program.waitForFinished();
             }
         });
-        // Up once it holds its lock and its window exists.
+        // Signals are watched before the lock is taken; one that comes while
+        // the window is still being made is handled once the program runs.
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dir.filePath(QStringLiteral("Mailbrake 2.0.lock"))), 10000);
-        QTest::qWait(300);
         QVERIFY(!QFile::exists(db));
         ::kill(pid_t(program.processId()), signalNumber);
         QVERIFY(program.waitForFinished(10000));
