@@ -1,7 +1,7 @@
 // Judges 5,000 rows against three lists of 5,000 entries each, and compares
 // with the naive search that folds every entry again for every row.
 #include "analysis/SpamJudge.h"
-#include "data/TextCodec.h"
+#include "common/TextCodec.h"
 
 #include <QElapsedTimer>
 

@@ -6,6 +6,8 @@
 #include "analysis/Pop3Message.h"
 #include "analysis/SpamJudge.h"
 #include "data/Database.h"
+#include "common/TextCodec.h"
+#include "data/ContactReaders.h"
 #include "data/ListImport.h"
 #include "pop3/Pop3ReplyBuffer.h"
 
@@ -115,7 +117,7 @@ int main()
              QStringList list;
              for (int i = 0; i < 100000; ++i)
                  list << QStringLiteral("entry %1 of the list").arg(i);
-             ImportSubjects(DecodeTextFile(b), list);
+             ImportSubjects(mb::DecodeTextFile(b), list);
          }},
         {"contacts", "addresses into a safe list of 100,000", [](qsizetype n) { return Fill("Name,E-mail Address\n", "A,new@x.org\n", n); },
          [](const QByteArray& b) {

@@ -1,9 +1,9 @@
 #include "analysis/EncodedWord.h"
 
 #include "analysis/Base64.h"
-#include "analysis/Charset.h"
-#include "analysis/QuotedPrintable.h"
-#include "data/TextCodec.h"
+#include "common/Charset.h"
+#include "common/QuotedPrintable.h"
+#include "common/TextCodec.h"
 
 #include <QList>
 

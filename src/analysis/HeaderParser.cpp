@@ -2,7 +2,7 @@
 
 #include "analysis/EncodedWord.h"
 #include "analysis/Pop3Message.h"
-#include "data/TextCodec.h"
+#include "common/TextCodec.h"
 #include "pop3/Pop3Socket.h"
 
 #include <QByteArrayView>

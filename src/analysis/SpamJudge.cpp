@@ -1,6 +1,6 @@
 #include "analysis/SpamJudge.h"
 
-#include "data/TextCodec.h"
+#include "common/TextCodec.h"
 
 namespace {
 QStringList Folded(const QStringList& entries)

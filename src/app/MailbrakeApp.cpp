@@ -4,7 +4,7 @@
 #include "app/SignalWatcher.h"
 #include "data/AppSettings.h"
 #include "mainwnd/MainFrame.h"
-#include "preview/Prompts.h"
+#include "common/Prompts.h"
 #include "uikit/CommandIds.h"
 #include "uikit/HyperLink.h"
 

@@ -1,6 +1,6 @@
 #include "data/Archive.h"
 
-#include "data/TextCodec.h"
+#include "common/TextCodec.h"
 
 #include <QtEndian>
 

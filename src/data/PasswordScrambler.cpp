@@ -1,6 +1,6 @@
 #include "data/PasswordScrambler.h"
 
-#include "data/TextCodec.h"
+#include "common/TextCodec.h"
 
 QByteArray CPasswordScrambler::Encode(const QByteArray& clear) const
 {

@@ -2,7 +2,7 @@
 
 #include "data/PasswordScrambler.h"
 #include "data/Pop3Account.h"
-#include "preview/Prompts.h"
+#include "common/Prompts.h"
 #include "uikit/AccountPictures.h"
 #include "uikit/DialogButtons.h"
 #include "uikit/PasswordEdit.h"

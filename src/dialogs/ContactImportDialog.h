@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/ListImport.h"
+#include "data/ContactReaders.h"
 
 #include <QDialog>
 #include <QStringList>

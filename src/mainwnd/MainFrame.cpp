@@ -1,11 +1,16 @@
 #include "mainwnd/MainFrame.h"
 
+#include "common/TextCodec.h"
+#include "data/ContactReaders.h"
 #include "data/ListImport.h"
 #include "dialogs/AccountPropertyPage.h"
 #include "dialogs/ContactImportDialog.h"
 #include "dialogs/RuleListDialogs.h"
 #include "mainwnd/AccountToolBar.h"
-#include "mainwnd/BarViews.h"
+#include "mainwnd/ColorEdit.h"
+#include "mainwnd/FrameSplitter.h"
+#include "mainwnd/MessageHeaderView.h"
+#include "mainwnd/OutlookBarView.h"
 #include "preview/SkimmerView.h"
 #include "uikit/CommandIds.h"
 #include "uikit/MessageBoxPrompts.h"
@@ -602,7 +607,7 @@ void CMainFrame::OnImportSubjects()
         m_pPrompts->Inform(error, QString(), IPrompts::Icon::Exclamation);
         return;
     }
-    ImportSubjects(DecodeTextFile(bytes), m_data.m_arrBlockedSubjects);
+    ImportSubjects(mb::DecodeTextFile(bytes), m_data.m_arrBlockedSubjects);
     m_pPrompts->Inform(QStringLiteral("匯入成功！"), QString(), IPrompts::Icon::Information);
 }
 

@@ -1,7 +1,7 @@
 #include "pop3/Pop3Socket.h"
 
 #include "data/Pop3Account.h"
-#include "data/TextCodec.h"
+#include "common/TextCodec.h"
 #include "pop3/Pop3StatusSink.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 #include "preview/MailFormat.h"
 
-#include "data/TextCodec.h"
+#include "common/TextCodec.h"
 
 #include <QLocale>
 #include <QTimeZone>

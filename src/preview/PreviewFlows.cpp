@@ -6,7 +6,7 @@
 #include "data/AppSettings.h"
 #include "preview/MailFormat.h"
 #include "preview/MessageRows.h"
-#include "preview/Prompts.h"
+#include "common/Prompts.h"
 
 #include <QCoreApplication>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "preview/SkimmerView.h"
 
-#include "data/TextCodec.h"
+#include "common/TextCodec.h"
 #include "dialogs/InputDialog.h"
 #include "preview/MailFormat.h"
 #include "preview/SkimmerFrame.h"

@@ -2,6 +2,7 @@
 
 // The program's command identifiers. Each command is one QAction; the
 // numbers name them in tests and tie menus, keys and the toolbar together.
+// Account commands are accounts::CommandId(position), from 4000 on.
 enum CommandId : int {
     ID_APP_ABOUT = 57664,
     ID_APP_EXIT = 57665,
@@ -23,5 +24,4 @@ enum CommandId : int {
     ID_ADD_SAFE_LIST = 32785,
     ID_ADD_BLACKLIST = 32786,
     ID_DELETE_ALL_SPAM = 32799,
-    ID_FIRST_ACCOUNT = 4000,
 };

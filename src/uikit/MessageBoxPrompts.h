@@ -1,6 +1,6 @@
 #pragma once
 
-#include "preview/Prompts.h"
+#include "common/Prompts.h"
 
 class QWidget;
 

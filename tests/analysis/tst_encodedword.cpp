@@ -1,6 +1,6 @@
 #include "analysis/Base64.h"
 #include "analysis/EncodedWord.h"
-#include "analysis/QuotedPrintable.h"
+#include "common/QuotedPrintable.h"
 
 #include <QTest>
 

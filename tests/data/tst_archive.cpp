@@ -1,5 +1,5 @@
 #include "data/Archive.h"
-#include "data/TextCodec.h"
+#include "common/TextCodec.h"
 
 #include "TestFiles.h"
 

@@ -1,5 +1,5 @@
 #include "data/PasswordScrambler.h"
-#include "data/TextCodec.h"
+#include "common/TextCodec.h"
 
 #include <QTest>
 

@@ -1,6 +1,8 @@
 // libFuzzer target: an address-book export or a subject file from anywhere,
 // through both contact readers (whatever the content looks like) and the
 // subject import.
+#include "common/TextCodec.h"
+#include "data/ContactReaders.h"
 #include "data/ListImport.h"
 
 #include <cstddef>
@@ -18,6 +20,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QStringList safe{QStringLiteral("example.org")};
     AddSafeAddresses(addresses, safe);
     QStringList subjects{QStringLiteral("Free")};
-    ImportSubjects(DecodeTextFile(input), subjects);
+    ImportSubjects(mb::DecodeTextFile(input), subjects);
     return 0;
 }

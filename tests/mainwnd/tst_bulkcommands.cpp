@@ -1,7 +1,7 @@
 // Delete spam of all accounts against Dovecot, and the two imports.
 #include "data/ListImport.h"
 #include "data/PasswordScrambler.h"
-#include "data/TextCodec.h"
+#include "common/TextCodec.h"
 #include "dialogs/ContactImportDialog.h"
 #include "mainwnd/AccountToolBar.h"
 #include "mainwnd/MainFrame.h"

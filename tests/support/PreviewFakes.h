@@ -1,7 +1,7 @@
 #pragma once
 
 #include "preview/MessageRows.h"
-#include "preview/Prompts.h"
+#include "common/Prompts.h"
 
 #include <QList>
 #include <QStringList>

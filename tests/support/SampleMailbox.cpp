@@ -1,6 +1,6 @@
 #include "SampleMailbox.h"
 
-#include "data/TextCodec.h"
+#include "common/TextCodec.h"
 
 #include "DovecotServer.h"
 

@@ -1,4 +1,4 @@
-#include "analysis/QuotedPrintable.h"
+#include "common/QuotedPrintable.h"
 
 namespace {
 

@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringConverter>
+
+#include <optional>
 
 // Conversions between Qt text and the byte forms the program meets: code page
 // 950 (Big5 as Windows defines it) in the database file, UTF-8 in scrambled
@@ -23,5 +26,15 @@ QString DecodeUtf8OrCp950(const QByteArray& bytes);
 QByteArray AsciiLower(QByteArray bytes);
 QString AsciiLower(QString text);
 QByteArray AsciiUpper(QByteArray bytes);
+
+// The encoding a text file shows: its byte-order mark (UTF-8, UTF-16 or
+// UTF-32), or UTF-16 without one when nearly every other byte is zero.
+// Nothing when it shows none.
+std::optional<QStringConverter::Encoding> DetectFileEncoding(const QByteArray& bytes);
+
+// A text file's lines as text: UTF-16 or UTF-32 by their byte-order mark, or
+// UTF-16 without one when every other byte is zero; UTF-8 (with or without a
+// mark) when it is valid UTF-8; code page 950 otherwise.
+QString DecodeTextFile(const QByteArray& bytes);
 
 } // namespace mb

@@ -1,6 +1,6 @@
-#include "analysis/Charset.h"
+#include "common/Charset.h"
 
-#include "data/TextCodec.h"
+#include "common/TextCodec.h"
 
 #include <QStringDecoder>
 

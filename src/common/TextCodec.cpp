@@ -1,4 +1,4 @@
-#include "data/TextCodec.h"
+#include "common/TextCodec.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -7,7 +7,30 @@ namespace mb {
 
 namespace {
 constexpr const char* kCp950 = "windows-950";
+
+// UTF-16 without a byte-order mark, as some address books write it: mostly
+// ASCII text, so nearly every other byte is zero. Gives the encoding, or
+// nothing when the bytes do not look like that.
+std::optional<QStringConverter::Encoding> DetectBomlessUtf16(const QByteArray& bytes)
+{
+    const qsizetype sample = qMin<qsizetype>(bytes.size(), 4096) & ~qsizetype(1);
+    if (sample < 4)
+        return std::nullopt;
+    qsizetype zeroEven = 0;
+    qsizetype zeroOdd = 0;
+    for (qsizetype i = 0; i < sample; i += 2) {
+        zeroEven += bytes[i] == '\0';
+        zeroOdd += bytes[i + 1] == '\0';
+    }
+    const qsizetype pairs = sample / 2;
+    if (zeroOdd * 10 >= pairs * 4 && zeroEven * 10 < pairs)
+        return QStringConverter::Utf16LE;
+    if (zeroEven * 10 >= pairs * 4 && zeroOdd * 10 < pairs)
+        return QStringConverter::Utf16BE;
+    return std::nullopt;
 }
+
+} // namespace
 
 QByteArray EncodeCp950(const QString& text, bool* ok)
 {
@@ -76,6 +99,28 @@ QByteArray AsciiUpper(QByteArray bytes)
             c = char(c - 'a' + 'A');
     }
     return bytes;
+}
+
+std::optional<QStringConverter::Encoding> DetectFileEncoding(const QByteArray& bytes)
+{
+    if (const auto marked = QStringConverter::encodingForData(bytes))
+        return marked;
+    return DetectBomlessUtf16(bytes);
+}
+
+QString DecodeTextFile(const QByteArray& bytes)
+{
+    const std::optional<QStringConverter::Encoding> encoding = DetectFileEncoding(bytes);
+    if (encoding && *encoding == QStringConverter::Utf8)
+        return DecodeUtf8OrCp950(bytes.mid(3)); // the mark, then the text
+    if (encoding) {
+        QStringDecoder decoder(*encoding, QStringConverter::Flag::Stateless);
+        QString text = decoder.decode(bytes);
+        if (text.startsWith(QChar(0xFEFF)))
+            text.remove(0, 1);
+        return text;
+    }
+    return DecodeUtf8OrCp950(bytes);
 }
 
 } // namespace mb
