@@ -23,6 +23,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPointer>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -63,6 +64,7 @@ CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : QMainWindow(parent)
         prompts = m_pOwnPrompts.get();
     }
     m_pPrompts = prompts;
+    m_busy = std::make_unique<CBusyGate>(*m_pPrompts, kBusy);
     setObjectName(QStringLiteral("mainFrame"));
 
     BuildPanes();
@@ -396,14 +398,6 @@ void CMainFrame::UpdateAccountCommands()
     Command(ID_REMOVE_ACCOUNT)->setEnabled(selected);
 }
 
-bool CMainFrame::RefuseWhenBusy()
-{
-    if (!m_bBusy)
-        return false;
-    m_pPrompts->Inform(kBusy, QString(), IPrompts::Icon::Exclamation);
-    return true;
-}
-
 int CMainFrame::FindSelectedAccount() const
 {
     for (int i = 0; i < m_pAccountBar->ButtonCount(); ++i) {
@@ -421,7 +415,7 @@ void CMainFrame::OnExit()
 void CMainFrame::OnSelectAccount(int id)
 {
     SetHeaderText(QString());
-    if (RefuseWhenBusy())
+    if (m_busy->RefuseWhenBusy())
         return;
     if (m_data.m_arrAccounts.isEmpty()) {
         SetDocumentTitle(kNoAccount);
@@ -506,17 +500,17 @@ CFlowResult CMainFrame::RunFlow(int index, MailFlow flow)
 
 std::optional<CFlowResult> CMainFrame::RunOnSelectedAccount(MailFlow flow)
 {
-    m_bBusy = true;
-    std::optional<CFlowResult> result;
+    const auto run = m_busy->Begin();
+    if (!run)
+        return std::nullopt;
     if (const int index = FindSelectedAccount(); index >= 0)
-        result = RunFlow(index, flow);
-    m_bBusy = false;
-    return result;
+        return RunFlow(index, flow);
+    return std::nullopt;
 }
 
 void CMainFrame::OnReceiveMail()
 {
-    if (RefuseWhenBusy())
+    if (m_busy->RefuseWhenBusy())
         return;
     if (m_data.m_arrAccounts.isEmpty())
         OnNewAccount();
@@ -524,17 +518,15 @@ void CMainFrame::OnReceiveMail()
     // A failed session keeps the reason the flow gave.
     if (result && !result->bFailed)
         SetStatusText(result->nCount > 0 ? kReceived : kNoNewMail);
-    FinishPendingClose();
 }
 
 void CMainFrame::OnDeleteMail()
 {
-    if (RefuseWhenBusy())
+    if (m_busy->RefuseWhenBusy())
         return;
     const std::optional<CFlowResult> result = RunOnSelectedAccount(&CSkimmerView::DeleteChecked);
     if (result && !result->bFailed)
         SetStatusText(QStringLiteral("共刪除 %1 封郵件 。").arg(result->nCount));
-    FinishPendingClose();
 }
 
 void CMainFrame::ManageList(CRuleListDialog& dialog, QStringList& list)
@@ -566,11 +558,11 @@ void CMainFrame::OnDeleteAllSpam()
 {
     // Busy for the whole run: a receive or delete started meanwhile would
     // pull the session from under the running flow, and closing must ask.
-    if (RefuseWhenBusy())
+    const auto run = m_busy->Begin();
+    if (!run)
         return;
     SetStatusText(QStringLiteral("系統忙線，等待執行自動預覽工作..."));
-    m_bBusy = true;
-    for (int index = 0; index < m_pAccountBar->ButtonCount() && !m_bClosePending; ++index) {
+    for (int index = 0; index < m_pAccountBar->ButtonCount() && !m_busy->IsClosePending(); ++index) {
         if (m_nSelectedId != -1)
             m_pAccountBar->CheckButton(m_nSelectedId, false);
         m_nSelectedId = accounts::CommandId(index);
@@ -581,7 +573,7 @@ void CMainFrame::OnDeleteAllSpam()
             break;
         const QString user = m_scrambler.DecodeText(m_data.m_arrAccounts[index].m_strUser);
         const CFlowResult result = RunFlow(index, &CSkimmerView::PreviewAndPurge);
-        if (m_bClosePending)
+        if (m_busy->IsClosePending())
             break;
         const QString outcome = result.bFailed ? result.strFailure : result.nCount > 0 ? kReceived : kNoNewMail;
         SetStatusText(user + QStringLiteral(" - ") + outcome);
@@ -591,8 +583,6 @@ void CMainFrame::OnDeleteAllSpam()
         QTimer::singleShot(m_nAccountPauseMs, &pause, &QEventLoop::quit);
         pause.exec();
     }
-    m_bBusy = false;
-    FinishPendingClose();
 }
 
 void CMainFrame::OnImportSubjects()
@@ -630,7 +620,7 @@ void CMainFrame::OnImportContacts()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
-    if (m_bBusy) {
+    if (m_busy->IsBusy()) {
         if (!m_bForceClose && !m_pPrompts->AskOkCancel(kForceQuit, kForceQuitCaption, IPrompts::Icon::Exclamation)) {
             event->ignore();
             return;
@@ -638,7 +628,10 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         // The running flow is further down the stack, inside a wait: end its
         // session (it still says QUIT, so deletions made are kept) and close
         // once it has unwound.
-        m_bClosePending = true;
+        m_busy->DeferClose([self = QPointer<CMainFrame>(this)]() {
+            if (self)
+                self->close();
+        });
         m_pView->Flows().Abort();
         event->ignore();
         return;
@@ -655,12 +648,4 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     m_pTray->hide();
     event->accept();
     emit Closed();
-}
-
-void CMainFrame::FinishPendingClose()
-{
-    if (!m_bClosePending)
-        return;
-    m_bClosePending = false;
-    QTimer::singleShot(0, this, &QWidget::close);
 }

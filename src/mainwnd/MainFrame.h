@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/BusyGate.h"
 #include "data/Database.h"
 #include "data/PasswordScrambler.h"
 #include "preview/SkimmerDoc.h"
@@ -26,7 +27,7 @@ class QToolBar;
 // The main window: the account bar on the left, the message list above the
 // header pane on the right, the toolbar, the menu and the status bar. It owns
 // the accounts and the rule lists, loads them at start and saves them at
-// close, and carries the account and mail commands. A plain busy flag keeps a
+// close, and carries the account and mail commands. A busy gate keeps a
 // second mail operation from starting while one waits for its server.
 class CMainFrame : public QMainWindow, public ISkimmerFrame
 {
@@ -44,7 +45,7 @@ public:
     CUserDatabase& Data() { return m_data; }
     const CSkimmerDoc& Document() const { return m_doc; }
     int SelectedId() const { return m_nSelectedId; }
-    bool IsBusy() const { return m_bBusy; }
+    bool IsBusy() const { return m_busy && m_busy->IsBusy(); }
     QString StatusText() const;
     void SetPop3Port(quint16 port); // tests point the sessions at their own server
 
@@ -114,17 +115,15 @@ private:
     void BuildStatusBar();
     void BuildTrayIcon();
     int FindSelectedAccount() const;
-    bool RefuseWhenBusy();
     void UpdateAccountCommands();
     void SetDocumentTitle(const QString& title);
     void ManageList(class CRuleListDialog& dialog, QStringList& list);
     using MailFlow = CFlowResult (CSkimmerView::*)(const QString&, int, const QByteArray&, const QByteArray&);
     // Runs a flow of the message list for account `index`, in clear texts.
     CFlowResult RunFlow(int index, MailFlow flow);
-    // The same for the selected account, under the busy flag; nothing when
-    // no account is selected.
+    // The same for the selected account, as a long command; nothing when no
+    // account is selected or another command runs.
     std::optional<CFlowResult> RunOnSelectedAccount(MailFlow flow);
-    void FinishPendingClose();
     void LoadDatabase();
 
     std::unique_ptr<IPrompts> m_pOwnPrompts;
@@ -146,8 +145,7 @@ private:
     QMenu* m_pTrayMenu = nullptr;
     QHash<int, QAction*> m_commands;
     int m_nSelectedId = -1;
-    bool m_bBusy = false;
-    bool m_bClosePending = false;
+    std::unique_ptr<CBusyGate> m_busy;
     bool m_bShownOnce = false;
     bool m_bForceClose = false;  // ShutDown: close without asking
     // Set when a damaged file could not be kept aside: saving over it would

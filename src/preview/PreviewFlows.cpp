@@ -16,20 +16,6 @@ using namespace previewtext;
 namespace {
 
 // Counts the flows on the stack, so the owner can tell whether one runs.
-class FlowScope
-{
-public:
-    FlowScope(int& depth, bool& aborted) : m_depth(depth)
-    {
-        if (m_depth++ == 0)
-            aborted = false;
-    }
-    ~FlowScope() { --m_depth; }
-
-private:
-    int& m_depth;
-};
-
 // Errors after which the session cannot go on.
 bool IsSessionBroken(Pop3Error error)
 {
@@ -148,7 +134,7 @@ CFlowResult CPreviewFlows::PreviewAndPurge(const QString& server, int timeout, c
 CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QByteArray& user,
                                    const QByteArray& password, bool alwaysPurge)
 {
-    FlowScope scope(m_nDepth, m_bAborted);
+    m_bAborted = false; // an earlier run's abort does not end this one
     m_rows.DeleteAllRows();
     m_bRowsHaveIds = false;
     m_host.SetStatusText(kReceiving);
@@ -230,7 +216,8 @@ CFlowResult CPreviewFlows::DeleteTicked(const QString& server, int timeout, cons
 {
     if (FindFirstChecked() < 0)
         return {};
-    FlowScope scope(m_nDepth, m_bAborted);
+    // Reached from a preview only when it was not aborted.
+    m_bAborted = false;
 
     CFlowResult result;
     int deleted = 0;

@@ -73,7 +73,6 @@ private:
     IPrompts& m_prompts;
     std::unique_ptr<CPop3Socket> m_pSession;
     bool m_bAborted = false;
-    int m_nDepth = 0;
     QElapsedTimer m_sinceDrain;
     static constexpr int kDrainMilliseconds = 30;
 };
