@@ -185,7 +185,6 @@ void CMainFrame::DescribeCommand(QAction* action, int id, const QString& prompt,
         action->setToolTip(TipText(prompt));
     if (image) {
         action->setIcon(CommandIcon(image, 16));
-        m_menu.AddImage(QPixmap(QStringLiteral(":/res/icons/%1_16.png").arg(QLatin1String(image))), id);
     }
     m_commands.insert(id, action);
 }
@@ -236,7 +235,7 @@ void CMainFrame::BuildCommands()
 
 void CMainFrame::BuildMenu()
 {
-    m_pMenuStyle = new COwnerDrawMenuStyle(m_menu);
+    m_pMenuStyle = new COwnerDrawMenuStyle;
     m_pMenuStyle->setParent(this);
     QMenuBar* bar = menuBar();
     bar->setStyle(m_pMenuStyle);

@@ -131,7 +131,6 @@ private:
     CUserDatabase m_data;
     CPasswordScrambler m_scrambler;
     CSkimmerDoc m_doc;
-    COwnerDrawMenu m_menu;
     COwnerDrawMenuStyle* m_pMenuStyle = nullptr;
     CFrameSplitter* m_pSplitter = nullptr;
     CFrameSplitter* m_pRightSplitter = nullptr;

@@ -43,10 +43,10 @@ QSize MeasureMenuBarItem(int textWidth, int menuBarHeight)
     return QSize(textWidth + 6, menuBarHeight);
 }
 
-QSize MeasureDropDownItem(const Metrics& metrics, int textWidth, int fontHeight, int tabGap, int checkMarkWidth)
+QSize MeasureDropDownItem(const Metrics& metrics, int textWidth, int fontHeight)
 {
     const int height = qMax(qAbs(fontHeight) + 8, metrics.MinItemHeight());
-    const int width = textWidth + tabGap + 2 * metrics.ColumnWidth() - checkMarkWidth + 14;
+    const int width = textWidth + 2 * metrics.ColumnWidth() + 14;
     return QSize(width, height);
 }
 
@@ -65,29 +65,7 @@ void FillGradient(QPainter& painter, const QRect& rect, const QColor& start, con
     }
 }
 
-int COwnerDrawMenu::AddImage(const QPixmap& picture, int commandId)
-{
-    m_images.append(picture.scaled(m_metrics.imageWidth, m_metrics.imageHeight, Qt::IgnoreAspectRatio,
-                                   Qt::SmoothTransformation));
-    m_commands.append(commandId);
-    return int(m_images.size() - 1);
-}
-
-bool COwnerDrawMenu::SetImageSize(int width, int height)
-{
-    if (!m_images.isEmpty() || width <= 0 || height <= 0)
-        return false;
-    m_metrics.imageWidth = width;
-    m_metrics.imageHeight = height;
-    return true;
-}
-
-int COwnerDrawMenu::ImageIndexOf(int commandId) const
-{
-    return int(m_commands.indexOf(commandId));
-}
-
-COwnerDrawMenuStyle::COwnerDrawMenuStyle(const COwnerDrawMenu& menu) : m_menu(menu)
+COwnerDrawMenuStyle::COwnerDrawMenuStyle(const menulook::Metrics& metrics) : m_metrics(metrics)
 {
 }
 
@@ -140,7 +118,7 @@ void COwnerDrawMenuStyle::drawControl(ControlElement element, const QStyleOption
         return;
     }
 
-    const int column = m_menu.Metrics().ColumnWidth();
+    const int column = m_metrics.ColumnWidth();
     FillGradient(*painter, QRect(r.left(), r.top(), column, r.height()), kColumnStart, kColumnEnd, Qt::Horizontal);
     painter->fillRect(QRect(r.left() + column, r.top(), r.width() - column, r.height()), kTextArea);
     if (item->menuItemType == QStyleOptionMenuItem::Separator) {
@@ -153,7 +131,7 @@ void COwnerDrawMenuStyle::drawControl(ControlElement element, const QStyleOption
     if (selected)
         DrawHighlight(*painter, r);
 
-    const int boxHeight = m_menu.Metrics().MinItemHeight();
+    const int boxHeight = m_metrics.MinItemHeight();
     const QRect box(r.left(), r.top() + (r.height() - boxHeight) / 2, column, boxHeight);
     const bool checked = item->checkType != QStyleOptionMenuItem::NotCheckable && item->checked;
     if (checked) {
@@ -164,7 +142,7 @@ void COwnerDrawMenuStyle::drawControl(ControlElement element, const QStyleOption
         painter->drawRect(frame);
     }
     if (!item->icon.isNull()) {
-        const QSize size(m_menu.Metrics().imageWidth, m_menu.Metrics().imageHeight);
+        const QSize size(m_metrics.imageWidth, m_metrics.imageHeight);
         QPixmap picture = item->icon.pixmap(size);
         if (!enabled)
             picture = QPixmap::fromImage(GreyImage(picture.toImage()));
@@ -229,7 +207,7 @@ QSize COwnerDrawMenuStyle::sizeFromContents(ContentsType type, const QStyleOptio
     int textWidth = metrics.horizontalAdvance(text.left(tab));
     if (tab >= 0)
         textWidth += metrics.horizontalAdvance(QStringLiteral("xxxx")) + metrics.horizontalAdvance(text.mid(tab + 1));
-    return MeasureDropDownItem(m_menu.Metrics(), textWidth, metrics.height(), 0, 0);
+    return MeasureDropDownItem(m_metrics, textWidth, metrics.height());
 }
 
 int COwnerDrawMenuStyle::pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const

@@ -40,36 +40,19 @@ struct Metrics
 // Sizes of the three kinds of item.
 QSize MeasureSeparator(int menuBarHeight);
 QSize MeasureMenuBarItem(int textWidth, int menuBarHeight);
-QSize MeasureDropDownItem(const Metrics& metrics, int textWidth, int fontHeight, int tabGap, int checkMarkWidth);
+QSize MeasureDropDownItem(const Metrics& metrics, int textWidth, int fontHeight);
 
 } // namespace menulook
 
-// The pictures of the menu commands, by command id, and the style that
-// draws the menus with them.
-class COwnerDrawMenu
-{
-public:
-    // Appends a picture for a command; returns its index.
-    int AddImage(const QPixmap& picture, int commandId);
-    // Allowed only while no picture was added; refuses 0 in either dimension.
-    bool SetImageSize(int width, int height);
-    // The picture index of a command, or -1.
-    int ImageIndexOf(int commandId) const;
-    QPixmap Image(int index) const { return m_images.value(index); }
-    const menulook::Metrics& Metrics() const { return m_metrics; }
-
-private:
-    QList<int> m_commands; // index = picture index
-    QList<QPixmap> m_images;
-    menulook::Metrics m_metrics;
-};
-
+// The style that draws the menu bar, its menus (with each action's icon in
+// the picture column) and the toolbar band.
 class COwnerDrawMenuStyle : public QProxyStyle
 {
     Q_OBJECT
 
 public:
-    explicit COwnerDrawMenuStyle(const COwnerDrawMenu& menu);
+    explicit COwnerDrawMenuStyle(const menulook::Metrics& metrics = {});
+    const menulook::Metrics& Metrics() const { return m_metrics; }
 
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override;
@@ -80,7 +63,7 @@ public:
     int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override;
 
 private:
-    const COwnerDrawMenu& m_menu;
+    menulook::Metrics m_metrics;
 };
 
 // Fills a rectangle one line at a time, left to right or top to bottom.

@@ -1,5 +1,6 @@
 #include "uikit/OwnerDrawMenu.h"
 
+#include <QMenu>
 #include <QTest>
 
 class TestOwnerDrawMenu : public QObject
@@ -38,9 +39,9 @@ private slots:
         const menulook::Metrics metrics; // 16 x 16 pictures
         QCOMPARE(metrics.ColumnWidth(), 24);
         QCOMPARE(metrics.MinItemHeight(), 22);
-        // Height: the larger of font + 8 and the minimum; width: text + gap + 2 columns - check + 14.
-        QCOMPARE(menulook::MeasureDropDownItem(metrics, 100, 12, 0, 13), QSize(100 + 48 - 13 + 14, 22));
-        QCOMPARE(menulook::MeasureDropDownItem(metrics, 100, -20, 6, 0), QSize(100 + 6 + 48 + 14, 28));
+        // Height: the larger of font + 8 and the minimum; width: text + 2 columns + 14.
+        QCOMPARE(menulook::MeasureDropDownItem(metrics, 100, 12), QSize(100 + 48 + 14, 22));
+        QCOMPARE(menulook::MeasureDropDownItem(metrics, 100, -20), QSize(100 + 48 + 14, 28));
         QCOMPARE(menulook::MeasureMenuBarItem(40, 20), QSize(46, 20));
         QCOMPARE(menulook::MeasureSeparator(20), QSize(0, 10));
     }
@@ -56,21 +57,35 @@ private slots:
         QCOMPARE(grey.pixel(1, 0), qRgba(0, 0, 0, 255)); // black stays black
     }
 
-    void imagesAndTheirSize()
+    void styleSizesAndDrawsRealMenus()
     {
-        COwnerDrawMenu menu;
-        QVERIFY(!menu.SetImageSize(0, 16));
-        QVERIFY(menu.SetImageSize(20, 20));
-        QCOMPARE(menu.Metrics().ColumnWidth(), 28);
-        QPixmap picture(24, 24);
+        // A menu in the style: items measure by the rules above, and the
+        // picture column, the highlight and the text area are painted.
+        COwnerDrawMenuStyle style;
+        QMenu menu;
+        menu.setStyle(&style);
+        QPixmap picture(16, 16);
         picture.fill(Qt::red);
-        QCOMPARE(menu.AddImage(picture, 32772), 0);
-        QCOMPARE(menu.AddImage(picture, 32775), 1);
-        QCOMPARE(menu.Image(1).size(), QSize(20, 20));
-        QVERIFY(!menu.SetImageSize(16, 16)); // refused once a picture is in
-        QCOMPARE(menu.Metrics().imageWidth, 20);
-        QCOMPARE(menu.ImageIndexOf(32775), 1);
-        QCOMPARE(menu.ImageIndexOf(32799), -1);
+        QAction* first = menu.addAction(QIcon(picture), QStringLiteral("First item"));
+        menu.addSeparator();
+        QAction* second = menu.addAction(QStringLiteral("Second"));
+        menu.setActiveAction(first);
+        menu.adjustSize();
+        const QFontMetrics metrics(menu.font());
+        const QSize expected = menulook::MeasureDropDownItem(style.Metrics(), metrics.horizontalAdvance(QStringLiteral("First item")),
+                                                             metrics.height());
+        QCOMPARE(menu.actionGeometry(first).height(), expected.height());
+        QCOMPARE(menu.actionGeometry(second).height(), expected.height());
+        QVERIFY(menu.actionGeometry(first).width() >= expected.width());
+        const QImage shot = menu.grab().toImage();
+        const QRect firstRect = menu.actionGeometry(first);
+        const QRect secondRect = menu.actionGeometry(second);
+        // The column left of the text is tinted; the hovered item is warm;
+        // the text area of another item is the plain light grey.
+        QCOMPARE(shot.pixelColor(secondRect.left() + 2, secondRect.center().y()),
+                 menulook::GradientColor(menulook::kColumnStart, menulook::kColumnEnd, 2, style.Metrics().ColumnWidth()));
+        QVERIFY(shot.pixelColor(firstRect.right() - 4, firstRect.center().y()) != menulook::kTextArea);
+        QCOMPARE(shot.pixelColor(secondRect.right() - 4, secondRect.center().y()), menulook::kTextArea);
     }
 };
 
