@@ -13,6 +13,7 @@
 #include "mainwnd/OutlookBarView.h"
 #include "preview/SkimmerView.h"
 #include "uikit/CommandIds.h"
+#include "uikit/CommandSet.h"
 #include "uikit/MessageBoxPrompts.h"
 
 #include <QAction>
@@ -32,28 +33,6 @@
 
 using namespace frametext;
 
-namespace {
-
-QIcon CommandIcon(const char* image, int size)
-{
-    const QPixmap picture(QStringLiteral(":/res/icons/%1_%2.png").arg(QLatin1String(image)).arg(size));
-    QIcon icon(picture);
-    icon.addPixmap(picture, QIcon::Disabled); // disabled buttons keep their colours
-    return icon;
-}
-
-// The part of a prompt string shown in the status bar, and the tool tip.
-QString PromptText(const QString& prompt)
-{
-    return prompt.section(u'\n', 0, 0);
-}
-QString TipText(const QString& prompt)
-{
-    return prompt.contains(u'\n') ? prompt.section(u'\n', 1) : QString();
-}
-
-} // namespace
-
 CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : QMainWindow(parent)
 {
     m_chooseFile = [this](const QString& title, const QString& filter) {
@@ -65,6 +44,7 @@ CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : QMainWindow(parent)
     }
     m_pPrompts = prompts;
     m_busy = std::make_unique<CBusyGate>(*m_pPrompts, kBusy);
+    m_pCommands = new CCommandSet(this);
     setObjectName(QStringLiteral("mainFrame"));
 
     BuildPanes();
@@ -137,7 +117,7 @@ void CMainFrame::BuildPanes()
     connect(m_pAccountBar, &CAccountToolBar::commandTriggered, this, &CMainFrame::OnSelectAccount);
     m_pRightSplitter = new CFrameSplitter(Qt::Vertical);
     m_pRightSplitter->setObjectName(QStringLiteral("rightSplitter"));
-    m_pView = new CSkimmerView(*this);
+    m_pView = new CSkimmerView(*this, m_pCommands);
     auto* header = new CMessageHeaderView;
     m_pHeaderEdit = header->HeaderEdit();
     m_pRightSplitter->addWidget(m_pView);
@@ -162,75 +142,24 @@ void CMainFrame::showEvent(QShowEvent* event)
     m_pRightSplitter->setSizes({7 * h, 3 * h});
 }
 
-QAction* CMainFrame::AddCommand(int id, const QString& text, const QKeySequence& key, const QString& prompt,
-                                const char* image, void (CMainFrame::*handler)())
+QAction* CMainFrame::Command(int id) const
 {
-    auto* action = new QAction(text, this);
-    action->setShortcut(key);
-    if (handler)
-        connect(action, &QAction::triggered, this, handler);
-    else
-        action->setEnabled(false); // a command of a later part of the program
-    addAction(action);
-    DescribeCommand(action, id, prompt, image);
-    return action;
-}
-
-void CMainFrame::DescribeCommand(QAction* action, int id, const QString& prompt, const char* image)
-{
-    action->setObjectName(QStringLiteral("command%1").arg(id));
-    action->setData(id);
-    action->setStatusTip(PromptText(prompt));
-    if (!TipText(prompt).isEmpty())
-        action->setToolTip(TipText(prompt));
-    if (image) {
-        action->setIcon(CommandIcon(image, 16));
-    }
-    m_commands.insert(id, action);
+    return id == ID_RESTORE_WINDOW ? m_pRestore : m_pCommands->Action(id);
 }
 
 void CMainFrame::BuildCommands()
 {
-    // In the order the menu pictures are registered.
-    AddCommand(ID_NEW_ACCOUNT, QStringLiteral("新增(&N)"), QKeySequence(Qt::CTRL | Qt::Key_N),
-               QStringLiteral("新增郵件帳號\n新增"), "new_account", &CMainFrame::OnNewAccount);
-    AddCommand(ID_REMOVE_ACCOUNT, QStringLiteral("刪除(&R)"), QKeySequence(Qt::CTRL | Qt::Key_R),
-               QStringLiteral("移除郵件帳號\n移除"), "remove_account", &CMainFrame::OnRemoveAccount);
-    AddCommand(ID_ACCOUNT_SETTINGS, QStringLiteral("設定(&P)..."), QKeySequence(Qt::ALT | Qt::Key_Return),
-               QStringLiteral("帳號設定\n設定"), "account_settings", &CMainFrame::OnAccountSettings);
-    AddCommand(ID_APP_EXIT, QStringLiteral("結束(&X)"), QKeySequence(), QStringLiteral("結束程式\n結束"), "exit",
-               &CMainFrame::OnExit);
-
-    // The message list's own commands, described for menus and toolbar.
-    const struct { int id; const char* prompt; const char* image; } viewCommands[] = {
-        {ID_RECEIVE_MAIL, "接收郵件\n接收郵件", "receive"},
-        {ID_DELETE_MAIL, "刪除郵件\n刪除郵件", "delete_mail"},
-        {ID_BLOCK_SUBJECT, "加入封鎖郵件主旨\n加入封鎖郵件主旨", "block_subject"},
-        {ID_ADD_BLACKLIST, "加入黑名單\n加入黑名單", "add_blacklist"},
-        {ID_ADD_SAFE_LIST, "加入安全名單\n加入安全名單", "add_safe_list"},
-        {ID_EDIT_SELECT_ALL, "選取所有郵件\n全選", "select_all"},
+    // The frame's own commands; the message list connects its own, and the
+    // application options, about and the manual.
+    const std::pair<int, void (CMainFrame::*)()> handlers[] = {
+        {ID_NEW_ACCOUNT, &CMainFrame::OnNewAccount},       {ID_REMOVE_ACCOUNT, &CMainFrame::OnRemoveAccount},
+        {ID_ACCOUNT_SETTINGS, &CMainFrame::OnAccountSettings}, {ID_APP_EXIT, &CMainFrame::OnExit},
+        {ID_MANAGE_SUBJECTS, &CMainFrame::OnManageSubjects}, {ID_MANAGE_BLACKLIST, &CMainFrame::OnManageBlacklist},
+        {ID_MANAGE_SAFE_LIST, &CMainFrame::OnManageSafeList}, {ID_IMPORT_SUBJECTS, &CMainFrame::OnImportSubjects},
+        {ID_IMPORT_CONTACTS, &CMainFrame::OnImportContacts}, {ID_DELETE_ALL_SPAM, &CMainFrame::OnDeleteAllSpam},
     };
-    for (const auto& command : viewCommands)
-        DescribeCommand(m_pView->Command(command.id), command.id, QString::fromUtf8(command.prompt), command.image);
-
-    AddCommand(ID_MANAGE_SUBJECTS, QStringLiteral("管理垃圾郵件主旨"), {}, QStringLiteral("封鎖的垃圾郵件主旨"),
-               "manage_subjects", &CMainFrame::OnManageSubjects);
-    AddCommand(ID_MANAGE_BLACKLIST, QStringLiteral("管理黑名單(&B)..."), {}, QStringLiteral("寄件者黑名單"),
-               "manage_blacklist", &CMainFrame::OnManageBlacklist);
-    AddCommand(ID_IMPORT_SUBJECTS, QStringLiteral("匯入垃圾郵件主旨"), {}, QStringLiteral("匯入垃圾郵件主旨"),
-               "import_subjects", &CMainFrame::OnImportSubjects);
-    AddCommand(ID_MANAGE_SAFE_LIST, QStringLiteral("管理安全名單(&S)..."), {}, QStringLiteral("寄件者安全名單"),
-               "manage_safe_list", &CMainFrame::OnManageSafeList);
-    AddCommand(ID_IMPORT_CONTACTS, QStringLiteral("匯入 Outlook Express  聯絡人名單"), {},
-               QStringLiteral("匯入 Outlook Express 聯絡人名單"), "import_contacts", &CMainFrame::OnImportContacts);
-    // Options, about and the manual belong to the application, which connects them.
-    AddCommand(ID_OPTIONS, QStringLiteral("選項設定"), {}, QStringLiteral("選項設定\n選項設定"), "options", nullptr);
-    AddCommand(ID_APP_ABOUT, QStringLiteral("關於(&A)"), {}, QStringLiteral("顯示產品相關資訊\n關於"), "about", nullptr);
-    AddCommand(ID_HELP_MANUAL, QStringLiteral("操作手冊(&H)"), {}, QStringLiteral("操作說明\n說明"), "help", nullptr);
-    QAction* allSpam = AddCommand(ID_DELETE_ALL_SPAM, QStringLiteral("刪除所有帳號之垃圾郵件 "),
-                                  QKeySequence(Qt::CTRL | Qt::Key_D), QStringLiteral("全部刪除\n預覽並刪除所有垃圾郵件"),
-                                  nullptr, &CMainFrame::OnDeleteAllSpam);
-    allSpam->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_D), QKeySequence(Qt::ALT | Qt::Key_Delete)});
+    for (const auto& [id, handler] : handlers)
+        m_pCommands->Connect(id, this, handler);
 }
 
 void CMainFrame::BuildMenu()
@@ -239,24 +168,10 @@ void CMainFrame::BuildMenu()
     m_pMenuStyle->setParent(this);
     QMenuBar* bar = menuBar();
     bar->setStyle(m_pMenuStyle);
-    auto addMenu = [&](const QString& title, std::initializer_list<int> ids) {
-        QMenu* menu = bar->addMenu(title);
-        menu->setStyle(m_pMenuStyle);
-        for (int id : ids) {
-            if (id == 0)
-                menu->addSeparator();
-            else
-                menu->addAction(Command(id));
-        }
-        return menu;
-    };
-    addMenu(QStringLiteral("帳號(&A)"), {ID_NEW_ACCOUNT, ID_REMOVE_ACCOUNT, ID_ACCOUNT_SETTINGS, 0, ID_APP_EXIT});
-    m_pMailMenu = addMenu(QStringLiteral("郵件(&M)"),
-                          {ID_RECEIVE_MAIL, ID_DELETE_MAIL, 0, ID_BLOCK_SUBJECT, ID_ADD_BLACKLIST, ID_ADD_SAFE_LIST, 0,
-                           ID_EDIT_SELECT_ALL, 0, ID_DELETE_ALL_SPAM});
-    addMenu(QStringLiteral("工具(&T)"), {ID_MANAGE_SUBJECTS, ID_MANAGE_BLACKLIST, ID_IMPORT_SUBJECTS, 0,
-                                         ID_MANAGE_SAFE_LIST, ID_IMPORT_CONTACTS, 0, ID_OPTIONS});
-    addMenu(QStringLiteral("說明(&H)"), {ID_APP_ABOUT, ID_HELP_MANUAL});
+    m_pCommands->SetMenuStyle(m_pMenuStyle);
+    for (const auto& [menu, title] : MenuTitles())
+        bar->addMenu(m_pCommands->Menu(menu));
+    m_pMailMenu = m_pCommands->Menu(CommandMenu::Mail);
 }
 
 void CMainFrame::BuildToolBar()
@@ -266,41 +181,7 @@ void CMainFrame::BuildToolBar()
     m_pToolBar->setMovable(false);
     m_pToolBar->setIconSize(QSize(24, 24));
     m_pToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    const struct { int id; const char* label; const char* image; } items[] = {
-        {ID_NEW_ACCOUNT, "新增", "new_account"},       {ID_REMOVE_ACCOUNT, "移除", "remove_account"},
-        {ID_ACCOUNT_SETTINGS, "編輯", "account_settings"}, {0, "", nullptr},
-        {ID_RECEIVE_MAIL, "預覽", "receive"},          {ID_DELETE_MAIL, "刪除", "delete_mail"},
-        {0, "", nullptr},
-        {ID_ADD_SAFE_LIST, "安全名單", "add_safe_list"}, {ID_ADD_BLACKLIST, "黑名單", "add_blacklist"},
-        {ID_BLOCK_SUBJECT, "封鎖主旨", "block_subject"}, {0, "", nullptr},
-        {ID_OPTIONS, "選項", "options"},               {ID_HELP_MANUAL, "說明", "help"},
-        {ID_APP_ABOUT, "關於", "about"},
-    };
-    int widest = 0;
-    for (const auto& item : items) {
-        if (item.id == 0) {
-            m_pToolBar->addSeparator();
-            continue;
-        }
-        QAction* command = Command(item.id);
-        // The toolbar shows its own label and the 24 x 24 picture.
-        auto* button = new QToolButton(m_pToolBar);
-        button->setDefaultAction(command);
-        button->setText(QString::fromUtf8(item.label));
-        button->setIcon(CommandIcon(item.image, 24));
-        button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-        button->setAutoRaise(true);
-        button->setObjectName(QStringLiteral("toolButton%1").arg(item.id));
-        connect(command, &QAction::changed, button, [button, item]() {
-            button->setText(QString::fromUtf8(item.label));
-            button->setIcon(CommandIcon(item.image, 24));
-        });
-        m_pToolBar->addWidget(button);
-        widest = qMax(widest, button->sizeHint().width());
-    }
-    // Every button as wide as the widest.
-    for (QToolButton* button : m_pToolBar->findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^toolButton"))))
-        button->setMinimumWidth(widest);
+    m_pCommands->FillToolBar(m_pToolBar);
 }
 
 void CMainFrame::BuildStatusBar()
@@ -331,7 +212,7 @@ void CMainFrame::BuildTrayIcon()
     QAction* restore = m_pTrayMenu->addAction(QStringLiteral("開啟視窗"), this, &CMainFrame::RestoreWindow);
     restore->setObjectName(QStringLiteral("command%1").arg(ID_RESTORE_WINDOW));
     restore->setData(int(ID_RESTORE_WINDOW));
-    m_commands.insert(ID_RESTORE_WINDOW, restore);
+    m_pRestore = restore;
     m_pTrayMenu->addSeparator();
     m_pTrayMenu->addAction(QStringLiteral("結束"), this, &CMainFrame::OnExit)->setObjectName(QStringLiteral("trayExit"));
     m_pTray->setContextMenu(m_pTrayMenu);

@@ -17,6 +17,7 @@
 #include <memory>
 
 class CAccountToolBar;
+class CCommandSet;
 class CColorEdit;
 class CFrameSplitter;
 class CSkimmerView;
@@ -38,7 +39,7 @@ public:
     explicit CMainFrame(IPrompts* prompts = nullptr, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
-    QAction* Command(int id) const { return m_commands.value(id); }
+    QAction* Command(int id) const;
     CSkimmerView* View() const { return m_pView; }
     CAccountToolBar* AccountBar() const { return m_pAccountBar; }
     CColorEdit* HeaderEdit() const { return m_pHeaderEdit; }
@@ -89,7 +90,8 @@ public:
     void AddToBlacklist(const QString& text) override { m_data.m_arrBlacklist.append(text); }
     void AddToSafeList(const QString& text) override { m_data.m_arrSafeList.append(text); }
     void SetHeaderText(const QString& text) override;
-    QMenu* MailMenu() override { return m_pMailMenu; }
+    // The mail menu, also the message list's context menu.
+    QMenu* MailMenu() const { return m_pMailMenu; }
     void OnReceiveMail() override;
     void OnDeleteMail() override;
     IPrompts& Prompts() override { return *m_pPrompts; }
@@ -105,9 +107,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    QAction* AddCommand(int id, const QString& text, const QKeySequence& key, const QString& prompt,
-                        const char* image, void (CMainFrame::*handler)());
-    void DescribeCommand(QAction* action, int id, const QString& prompt, const char* image);
     void BuildPanes();
     void BuildCommands();
     void BuildMenu();
@@ -142,7 +141,8 @@ private:
     QLabel* m_pPane0 = nullptr;
     QSystemTrayIcon* m_pTray = nullptr;
     QMenu* m_pTrayMenu = nullptr;
-    QHash<int, QAction*> m_commands;
+    CCommandSet* m_pCommands = nullptr;
+    QAction* m_pRestore = nullptr; // the tray menu's own command
     int m_nSelectedId = -1;
     std::unique_ptr<CBusyGate> m_busy;
     bool m_bShownOnce = false;

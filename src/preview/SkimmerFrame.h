@@ -5,11 +5,10 @@
 #include <QString>
 
 class IPrompts;
-class QMenu;
 
 // What the message list needs from the main window: pane 0 of the status
 // bar and the rule lists (IPreviewHost), plus adding to those lists, the
-// header pane, the mail menu and the receive and delete commands.
+// header pane and the receive and delete commands.
 class ISkimmerFrame : public IPreviewHost
 {
 public:
@@ -17,8 +16,6 @@ public:
     virtual void AddToBlacklist(const QString& text) = 0;
     virtual void AddToSafeList(const QString& text) = 0;
     virtual void SetHeaderText(const QString& text) = 0;
-    // The mail menu, shown as the list's context menu; null for the list's own.
-    virtual QMenu* MailMenu() = 0;
     virtual void OnReceiveMail() = 0;
     virtual void OnDeleteMail() = 0;
     virtual IPrompts& Prompts() = 0;

@@ -5,6 +5,7 @@
 #include "preview/MailFormat.h"
 #include "preview/SkimmerFrame.h"
 #include "uikit/CommandIds.h"
+#include "uikit/CommandSet.h"
 
 #include <QAction>
 #include <QContextMenuEvent>
@@ -26,9 +27,10 @@ constexpr int kFlushMilliseconds = 100;
 enum Column { kSubject, kSender, kDate, kSize, kColumnCount };
 } // namespace
 
-CSkimmerView::CSkimmerView(ISkimmerFrame& frame, QWidget* parent)
+CSkimmerView::CSkimmerView(ISkimmerFrame& frame, CCommandSet* commands, QWidget* parent)
     : QTreeWidget(parent), m_frame(frame), m_flows(*this, frame, frame.Prompts()),
-      m_background(QStringLiteral(":/res/list_background.png"))
+      m_background(QStringLiteral(":/res/list_background.png")),
+      m_pCommands(commands ? commands : new CCommandSet(this))
 {
     setObjectName(QStringLiteral("messageList"));
     setColumnCount(kColumnCount);
@@ -42,12 +44,13 @@ CSkimmerView::CSkimmerView(ISkimmerFrame& frame, QWidget* parent)
     header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     viewport()->setAutoFillBackground(true);
 
-    AddCommand(ID_RECEIVE_MAIL, QStringLiteral("連線並預覽郵件標題(&R)"), Qt::Key_F5, &CSkimmerView::OnReceiveMail);
-    AddCommand(ID_DELETE_MAIL, QStringLiteral("刪除郵件(&D)"), Qt::Key_Delete, &CSkimmerView::OnDeleteMail);
-    AddCommand(ID_BLOCK_SUBJECT, QStringLiteral("封鎖郵件主旨..."), Qt::Key_F6, &CSkimmerView::OnBlockSubject);
-    AddCommand(ID_ADD_BLACKLIST, QStringLiteral("加入黑名單..."), Qt::Key_F8, &CSkimmerView::OnAddBlacklist);
-    AddCommand(ID_ADD_SAFE_LIST, QStringLiteral("加入安全名單..."), Qt::Key_F7, &CSkimmerView::OnAddSafeList);
-    AddCommand(ID_EDIT_SELECT_ALL, QStringLiteral("全選(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A), &CSkimmerView::OnTickAll);
+    const std::pair<int, void (CSkimmerView::*)()> handlers[] = {
+        {ID_RECEIVE_MAIL, &CSkimmerView::OnReceiveMail},   {ID_DELETE_MAIL, &CSkimmerView::OnDeleteMail},
+        {ID_BLOCK_SUBJECT, &CSkimmerView::OnBlockSubject}, {ID_ADD_BLACKLIST, &CSkimmerView::OnAddBlacklist},
+        {ID_ADD_SAFE_LIST, &CSkimmerView::OnAddSafeList},  {ID_EDIT_SELECT_ALL, &CSkimmerView::OnTickAll},
+    };
+    for (const auto& [id, handler] : handlers)
+        m_pCommands->Connect(id, this, handler);
 
     connect(this, &QTreeWidget::itemSelectionChanged, this, &CSkimmerView::UpdateCommands);
     // Every change of the current row shows its header: clicks, arrows,
@@ -72,27 +75,9 @@ void CSkimmerView::FlushPendingRows() const
     self->m_sinceFlush.restart();
 }
 
-QAction* CSkimmerView::AddCommand(int id, const QString& text, const QKeySequence& key,
-                                  void (CSkimmerView::*slot)())
-{
-    auto* action = new QAction(text, this);
-    action->setObjectName(QStringLiteral("command%1").arg(id));
-    action->setData(id);
-    action->setShortcut(key);
-    action->setShortcutContext(Qt::WindowShortcut);
-    connect(action, &QAction::triggered, this, slot);
-    addAction(action);
-    m_commands.append(action);
-    return action;
-}
-
 QAction* CSkimmerView::Command(int id) const
 {
-    for (QAction* action : m_commands) {
-        if (action->data().toInt() == id)
-            return action;
-    }
-    return nullptr;
+    return m_pCommands->Action(id);
 }
 
 CFlowResult CSkimmerView::PreviewMail(const QString& server, int timeout, const QByteArray& user,
@@ -316,20 +301,8 @@ void CSkimmerView::keyPressEvent(QKeyEvent* event)
 
 void CSkimmerView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (QMenu* menu = m_frame.MailMenu()) {
-        menu->exec(event->globalPos());
-        return;
-    }
-    QMenu menu(this);
-    menu.addAction(Command(ID_RECEIVE_MAIL));
-    menu.addAction(Command(ID_DELETE_MAIL));
-    menu.addSeparator();
-    menu.addAction(Command(ID_BLOCK_SUBJECT));
-    menu.addAction(Command(ID_ADD_BLACKLIST));
-    menu.addAction(Command(ID_ADD_SAFE_LIST));
-    menu.addSeparator();
-    menu.addAction(Command(ID_EDIT_SELECT_ALL));
-    menu.exec(event->globalPos());
+    // The mail menu, as the window's menu bar shows it.
+    m_pCommands->Menu(CommandMenu::Mail)->exec(event->globalPos());
 }
 
 void CSkimmerView::paintEvent(QPaintEvent* event)

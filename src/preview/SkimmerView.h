@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QTreeWidget>
 
+class CCommandSet;
 class ISkimmerFrame;
 class QAction;
 
@@ -19,7 +20,9 @@ class CSkimmerView : public QTreeWidget, public IMessageRows
     Q_OBJECT
 
 public:
-    explicit CSkimmerView(ISkimmerFrame& frame, QWidget* parent = nullptr);
+    // The list carries out its commands from `commands` (the window's set);
+    // without one it makes its own.
+    explicit CSkimmerView(ISkimmerFrame& frame, CCommandSet* commands = nullptr, QWidget* parent = nullptr);
     ~CSkimmerView() override;
 
     CFlowResult PreviewMail(const QString& server, int timeout, const QByteArray& user, const QByteArray& password);
@@ -27,8 +30,7 @@ public:
     CFlowResult DeleteChecked(const QString& server, int timeout, const QByteArray& user, const QByteArray& password);
     CPreviewFlows& Flows() { return m_flows; }
 
-    // The view's commands, by identifier (CommandId); the frame puts them
-    // into its menu and toolbar.
+    // A command's action, by identifier (CommandId).
     QAction* Command(int id) const;
     int SelectedRow() const;
 
@@ -51,7 +53,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QAction* AddCommand(int id, const QString& text, const QKeySequence& key, void (CSkimmerView::*slot)());
     void OnTickAll();
     void OnBlockSubject();
     void OnAddBlacklist();
@@ -70,7 +71,7 @@ private:
     ISkimmerFrame& m_frame;
     CPreviewFlows m_flows;
     QPixmap m_background;
-    QList<QAction*> m_commands;
+    CCommandSet* m_pCommands;
     mutable QList<QTreeWidgetItem*> m_pendingRows;
     QElapsedTimer m_sinceFlush;
 };

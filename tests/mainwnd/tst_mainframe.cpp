@@ -12,6 +12,7 @@
 #include "mainwnd/MainFrame.h"
 #include "preview/SkimmerView.h"
 #include "uikit/CommandIds.h"
+#include "uikit/CommandTable.h"
 #include "uikit/Resources.h"
 
 #include "DovecotServer.h"
@@ -32,8 +33,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -473,65 +476,71 @@ private slots:
         QVERIFY(QDir(m_dbPath).removeRecursively());
     }
 
-    void commandTable_data()
+    void everyRowOfTheCommandTableIsAnAction()
     {
-        QTest::addColumn<int>("id");
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("keys");
-        QTest::addColumn<QString>("prompt");
-        QTest::addColumn<QString>("tip");
-        auto row = [](int id, const char* text, const char* keys, const char* prompt, const char* tip) {
-            QTest::addRow("%d", id) << id << QString::fromUtf8(text) << QString::fromUtf8(keys)
-                                    << QString::fromUtf8(prompt) << QString::fromUtf8(tip);
-        };
-        row(ID_NEW_ACCOUNT, "新增(&N)", "Ctrl+N", "新增郵件帳號", "新增");
-        row(ID_REMOVE_ACCOUNT, "刪除(&R)", "Ctrl+R", "移除郵件帳號", "移除");
-        row(ID_ACCOUNT_SETTINGS, "設定(&P)...", "Alt+Return", "帳號設定", "設定");
-        row(ID_RECEIVE_MAIL, "連線並預覽郵件標題(&R)", "F5", "接收郵件", "接收郵件");
-        row(ID_DELETE_MAIL, "刪除郵件(&D)", "Del", "刪除郵件", "刪除郵件");
-        row(ID_BLOCK_SUBJECT, "封鎖郵件主旨...", "F6", "加入封鎖郵件主旨", "加入封鎖郵件主旨");
-        row(ID_ADD_BLACKLIST, "加入黑名單...", "F8", "加入黑名單", "加入黑名單");
-        row(ID_ADD_SAFE_LIST, "加入安全名單...", "F7", "加入安全名單", "加入安全名單");
-        row(ID_EDIT_SELECT_ALL, "全選(&A)", "Ctrl+A", "選取所有郵件", "全選");
-        row(ID_DELETE_ALL_SPAM, "刪除所有帳號之垃圾郵件 ", "Ctrl+D, Alt+Del", "全部刪除", "預覽並刪除所有垃圾郵件");
-        row(ID_MANAGE_SUBJECTS, "管理垃圾郵件主旨", "", "封鎖的垃圾郵件主旨", "");
-        row(ID_MANAGE_BLACKLIST, "管理黑名單(&B)...", "", "寄件者黑名單", "");
-        row(ID_MANAGE_SAFE_LIST, "管理安全名單(&S)...", "", "寄件者安全名單", "");
-        row(ID_APP_EXIT, "結束(&X)", "", "結束程式", "結束");
-    }
-    void commandTable()
-    {
-        QFETCH(int, id);
-        QFETCH(QString, text);
-        QFETCH(QString, keys);
-        QFETCH(QString, prompt);
-        QFETCH(QString, tip);
         Open();
-        QAction* action = m_frame->Command(id);
-        QVERIFY(action);
-        QCOMPARE(action->text(), text);
-        QStringList shortcuts;
-        for (const QKeySequence& key : action->shortcuts())
-            shortcuts << key.toString();
-        QCOMPARE(shortcuts.join(QStringLiteral(", ")), keys);
-        QCOMPARE(action->statusTip(), prompt);
-        if (!tip.isEmpty())
-            QCOMPARE(action->toolTip(), tip);
+        for (const CommandSpec& spec : CommandTable()) {
+            QAction* action = m_frame->Command(spec.id);
+            QVERIFY2(action, qPrintable(QString::number(spec.id)));
+            QCOMPARE(action->objectName(), QStringLiteral("command%1").arg(spec.id));
+            QCOMPARE(action->data().toInt(), spec.id);
+            QCOMPARE(action->text(), QString::fromUtf8(spec.text));
+            QCOMPARE(action->shortcuts(), spec.keys);
+            const QString prompt = QString::fromUtf8(spec.prompt);
+            QCOMPARE(action->statusTip(), prompt.section(u'\n', 0, 0));
+            if (prompt.contains(u'\n'))
+                QCOMPARE(action->toolTip(), prompt.section(u'\n', 1));
+            QCOMPARE(action->icon().isNull(), spec.image == nullptr);
+        }
     }
 
-    void menusInOrder()
+    void menusAndToolbarFollowTheTable()
     {
         Open();
-        QStringList titles;
-        for (QAction* menu : m_frame->menuBar()->actions())
-            titles << menu->text();
-        QCOMPARE(titles, (QStringList{"帳號(&A)", "郵件(&M)", "工具(&T)", "說明(&H)"}));
-        QStringList mail;
-        for (QAction* item : m_frame->MailMenu()->actions())
-            mail << (item->isSeparator() ? QStringLiteral("-") : QString::number(item->data().toInt()));
-        QCOMPARE(mail.join(u' '), QStringLiteral("32783 32781 - 32780 32786 32785 - 57642 - 32799"));
-        QCOMPARE(m_frame->findChildren<QToolButton*>(QRegularExpression(QStringLiteral("^toolButton"))).size(), 11);
-        QCOMPARE(m_frame->findChild<QToolButton*>(QStringLiteral("toolButton32785"))->text(), QStringLiteral("安全名單"));
+        const QList<QAction*> menus = m_frame->menuBar()->actions();
+        QCOMPARE(menus.size(), MenuTitles().size());
+        for (int m = 0; m < menus.size(); ++m) {
+            const auto [placement, title] = MenuTitles()[m];
+            QCOMPARE(menus[m]->text(), QString::fromUtf8(title));
+            QStringList shown;
+            for (QAction* item : menus[m]->menu()->actions())
+                shown << (item->isSeparator() ? QStringLiteral("-") : QString::number(item->data().toInt()));
+            QStringList expected;
+            for (const CommandSpec& spec : CommandTable()) {
+                if (spec.menu != placement)
+                    continue;
+                if (spec.separatorBefore && !expected.isEmpty())
+                    expected << QStringLiteral("-");
+                expected << QString::number(spec.id);
+            }
+            QCOMPARE(shown, expected);
+        }
+        // The mail menu is also the list's context menu.
+        QCOMPARE(m_frame->MailMenu(), menus[1]->menu());
+
+        QList<const CommandSpec*> tools;
+        for (const CommandSpec& spec : CommandTable()) {
+            if (spec.toolLabel)
+                tools << &spec;
+        }
+        std::sort(tools.begin(), tools.end(), [](auto* a, auto* b) { return a->toolOrder < b->toolOrder; });
+        QStringList shown;
+        QStringList expected;
+        for (QAction* item : m_frame->findChild<QToolBar*>(QStringLiteral("toolBar"))->actions()) {
+            if (item->isSeparator()) {
+                shown << QStringLiteral("-");
+                continue;
+            }
+            auto* button = qobject_cast<QToolButton*>(m_frame->findChild<QToolBar*>(QStringLiteral("toolBar"))->widgetForAction(item));
+            QVERIFY(button);
+            shown << button->objectName() + u'=' + button->text();
+        }
+        for (const CommandSpec* spec : tools) {
+            if (spec->toolSeparatorBefore && !expected.isEmpty())
+                expected << QStringLiteral("-");
+            expected << QStringLiteral("toolButton%1=").arg(spec->id) + QString::fromUtf8(spec->toolLabel);
+        }
+        QCOMPARE(shown, expected);
     }
 };
 

@@ -18,7 +18,6 @@ public:
     void AddToBlacklist(const QString& text) override { blacklist << text; }
     void AddToSafeList(const QString& text) override { safe << text; }
     void SetHeaderText(const QString& text) override { headerText = text; }
-    QMenu* MailMenu() override { return nullptr; }
     void OnReceiveMail() override { ++receiveCommands; }
     void OnDeleteMail() override { ++deleteCommands; }
     IPrompts& Prompts() override { return prompts; }
