@@ -11,6 +11,7 @@
 #include "mainwnd/FrameSplitter.h"
 #include "mainwnd/MessageHeaderView.h"
 #include "mainwnd/OutlookBarView.h"
+#include "mainwnd/TrayIcon.h"
 #include "preview/SkimmerView.h"
 #include "uikit/CommandIds.h"
 #include "uikit/CommandSet.h"
@@ -144,7 +145,7 @@ void CMainFrame::showEvent(QShowEvent* event)
 
 QAction* CMainFrame::Command(int id) const
 {
-    return id == ID_RESTORE_WINDOW ? m_pRestore : m_pCommands->Action(id);
+    return id == ID_RESTORE_WINDOW ? m_pTray->RestoreAction() : m_pCommands->Action(id);
 }
 
 void CMainFrame::BuildCommands()
@@ -204,28 +205,20 @@ void CMainFrame::BuildTrayIcon()
     for (int size : {16, 32, 48, 64})
         icon.addFile(QStringLiteral(":/res/app_icon_%1.png").arg(size));
     setWindowIcon(icon);
-    m_pTray = new QSystemTrayIcon(icon, this);
-    m_pTray->setObjectName(QStringLiteral("trayIcon"));
-    m_pTray->setToolTip(QStringLiteral("Mailbrake 2.0"));
-    // The tray's menu is a plain one.
-    m_pTrayMenu = new QMenu(this);
-    QAction* restore = m_pTrayMenu->addAction(QStringLiteral("開啟視窗"), this, &CMainFrame::RestoreWindow);
-    restore->setObjectName(QStringLiteral("command%1").arg(ID_RESTORE_WINDOW));
-    restore->setData(int(ID_RESTORE_WINDOW));
-    m_pRestore = restore;
-    m_pTrayMenu->addSeparator();
-    m_pTrayMenu->addAction(QStringLiteral("結束"), this, &CMainFrame::OnExit)->setObjectName(QStringLiteral("trayExit"));
-    m_pTray->setContextMenu(m_pTrayMenu);
-    connect(m_pTray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::DoubleClick)
-            RestoreWindow();
-    });
+    m_pTray = new CTrayIcon(icon, this);
+    connect(m_pTray, &CTrayIcon::RestoreRequested, this, &CMainFrame::RestoreWindow);
+    connect(m_pTray, &CTrayIcon::ExitRequested, this, &CMainFrame::OnExit);
     m_pTray->show();
+}
+
+QSystemTrayIcon* CMainFrame::TrayIcon() const
+{
+    return m_pTray;
 }
 
 bool CMainFrame::HasTray() const
 {
-    return QSystemTrayIcon::isSystemTrayAvailable();
+    return CTrayIcon::IsAvailable();
 }
 
 void CMainFrame::RestoreWindow()

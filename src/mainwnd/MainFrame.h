@@ -17,6 +17,7 @@
 #include <memory>
 
 class CAccountToolBar;
+class CTrayIcon;
 class CCommandSet;
 class CColorEdit;
 class CFrameSplitter;
@@ -51,7 +52,7 @@ public:
     void SetPop3Port(quint16 port); // tests point the sessions at their own server
 
     // The tray icon: minimising hides the window where a tray exists.
-    QSystemTrayIcon* TrayIcon() const { return m_pTray; }
+    QSystemTrayIcon* TrayIcon() const;
     bool HasTray() const;
     void RestoreWindow();
 
@@ -139,10 +140,8 @@ private:
     QToolBar* m_pToolBar = nullptr;
     QMenu* m_pMailMenu = nullptr;
     QLabel* m_pPane0 = nullptr;
-    QSystemTrayIcon* m_pTray = nullptr;
-    QMenu* m_pTrayMenu = nullptr;
+    CTrayIcon* m_pTray = nullptr;
     CCommandSet* m_pCommands = nullptr;
-    QAction* m_pRestore = nullptr; // the tray menu's own command
     int m_nSelectedId = -1;
     std::unique_ptr<CBusyGate> m_busy;
     bool m_bShownOnce = false;
