@@ -34,17 +34,26 @@
 
 using namespace frametext;
 
-CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : QMainWindow(parent)
+CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : CMainFrame(CFrameSeams{prompts, {}, 1000}, parent)
 {
-    m_chooseFile = [this](const QString& title, const QString& filter) {
-        return QFileDialog::getOpenFileName(this, title, QString(), filter);
-    };
-    if (!prompts) {
+}
+
+CMainFrame::CMainFrame(const CFrameSeams& seams, QWidget* parent) : QMainWindow(parent)
+{
+    m_pPrompts = seams.prompts;
+    if (!m_pPrompts) {
         m_pOwnPrompts = std::make_unique<CMessageBoxPrompts>(this);
-        prompts = m_pOwnPrompts.get();
+        m_pPrompts = m_pOwnPrompts.get();
     }
-    m_pPrompts = prompts;
+    CImportCommands::ChooseFile chooseFile = seams.chooseFile;
+    if (!chooseFile) {
+        chooseFile = [this](const QString& title, const QString& filter) {
+            return QFileDialog::getOpenFileName(this, title, QString(), filter);
+        };
+    }
     m_busy = std::make_unique<CBusyGate>(*m_pPrompts, kBusy);
+    m_imports = std::make_unique<CImportCommands>(this, *m_pPrompts, chooseFile);
+    m_deleteAll = std::make_unique<CDeleteAllSpamCommand>(*this, *m_busy, seams.accountPauseMs);
     m_pCommands = new CCommandSet(this);
     setObjectName(QStringLiteral("mainFrame"));
 
@@ -429,66 +438,41 @@ void CMainFrame::OnManageSafeList()
 
 void CMainFrame::OnDeleteAllSpam()
 {
-    // Busy for the whole run: a receive or delete started meanwhile would
-    // pull the session from under the running flow, and closing must ask.
-    const auto run = m_busy->Begin();
-    if (!run)
-        return;
-    SetStatusText(QStringLiteral("系統忙線，等待執行自動預覽工作..."));
-    for (int index = 0; index < m_pAccountBar->ButtonCount() && !m_busy->IsClosePending(); ++index) {
-        if (m_nSelectedId != -1)
-            m_pAccountBar->CheckButton(m_nSelectedId, false);
-        m_nSelectedId = accounts::CommandId(index);
-        m_pAccountBar->CheckButton(m_nSelectedId, true);
-        UpdateAccountCommands();
+    m_deleteAll->Run();
+}
 
-        if (index >= m_data.m_arrAccounts.size())
-            break;
-        const QString user = m_scrambler.DecodeText(m_data.m_arrAccounts[index].m_strUser);
-        const CFlowResult result = RunFlow(index, &CSkimmerView::PreviewAndPurge);
-        if (m_busy->IsClosePending())
-            break;
-        const QString outcome = result.bFailed ? result.strFailure : result.nCount > 0 ? kReceived : kNoNewMail;
-        SetStatusText(user + QStringLiteral(" - ") + outcome);
+int CMainFrame::AccountButtonCount() const
+{
+    return m_pAccountBar->ButtonCount();
+}
 
-        // A pause between accounts that keeps the window alive.
-        QEventLoop pause;
-        QTimer::singleShot(m_nAccountPauseMs, &pause, &QEventLoop::quit);
-        pause.exec();
-    }
+void CMainFrame::SelectAccountButton(int index)
+{
+    if (m_nSelectedId != -1)
+        m_pAccountBar->CheckButton(m_nSelectedId, false);
+    m_nSelectedId = accounts::CommandId(index);
+    m_pAccountBar->CheckButton(m_nSelectedId, true);
+    UpdateAccountCommands();
+}
+
+QString CMainFrame::AccountUser(int index) const
+{
+    return m_scrambler.DecodeText(m_data.m_arrAccounts[index].m_strUser);
+}
+
+CFlowResult CMainFrame::PreviewAndPurge(int index)
+{
+    return RunFlow(index, &CSkimmerView::PreviewAndPurge);
 }
 
 void CMainFrame::OnImportSubjects()
 {
-    const QString path = m_chooseFile(QStringLiteral("匯入垃圾郵件主旨"),
-                                      QStringLiteral("文字檔 (*.txt);;所有檔案 (*.*)"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    const QByteArray bytes = ReadImportFile(path, &error);
-    if (!error.isEmpty()) {
-        m_pPrompts->Inform(error, QString(), IPrompts::Icon::Exclamation);
-        return;
-    }
-    ImportSubjects(mb::DecodeTextFile(bytes), m_data.m_arrBlockedSubjects);
-    m_pPrompts->Inform(QStringLiteral("匯入成功！"), QString(), IPrompts::Icon::Information);
+    m_imports->ImportSubjects(m_data.m_arrBlockedSubjects);
 }
 
 void CMainFrame::OnImportContacts()
 {
-    const QString path = m_chooseFile(QStringLiteral("匯入聯絡人名單"),
-                                      QStringLiteral("聯絡人 (*.vcf *.csv);;vCard (*.vcf);;CSV (*.csv);;所有檔案 (*.*)"));
-    if (path.isEmpty())
-        return;
-    QString error;
-    const QByteArray bytes = ReadImportFile(path, &error);
-    if (!error.isEmpty()) {
-        m_pPrompts->Inform(error, QString(), IPrompts::Icon::Exclamation);
-        return;
-    }
-    CContactImportDialog dialog(ReadContacts(bytes), this);
-    if (dialog.exec() == QDialog::Accepted)
-        AddSafeAddresses(dialog.m_arrAddresses, m_data.m_arrSafeList);
+    m_imports->ImportContacts(m_data.m_arrSafeList);
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "common/BusyGate.h"
+#include "mainwnd/DeleteAllSpamCommand.h"
+#include "mainwnd/FrameTexts.h"
+#include "mainwnd/ImportCommands.h"
 #include "data/Database.h"
 #include "data/PasswordScrambler.h"
 #include "preview/SkimmerDoc.h"
@@ -31,13 +34,23 @@ class QToolBar;
 // the accounts and the rule lists, loads them at start and saves them at
 // close, and carries the account and mail commands. A busy gate keeps a
 // second mail operation from starting while one waits for its server.
-class CMainFrame : public QMainWindow, public ISkimmerFrame
+// What a frame may be given instead of its own ways of asking and waiting
+// (tests give scripted answers and short pauses).
+struct CFrameSeams
+{
+    IPrompts* prompts = nullptr;                // message boxes when null
+    CImportCommands::ChooseFile chooseFile;     // a file dialog when empty
+    int accountPauseMs = 1000;                  // between two accounts of the run over all accounts
+};
+
+class CMainFrame : public QMainWindow, public ISkimmerFrame, public CDeleteAllSpamCommand::IHost
 {
     Q_OBJECT
 
 public:
     // Without prompts of its own the frame asks through message boxes.
     explicit CMainFrame(IPrompts* prompts = nullptr, QWidget* parent = nullptr);
+    explicit CMainFrame(const CFrameSeams& seams, QWidget* parent = nullptr);
     ~CMainFrame() override;
 
     QAction* Command(int id) const;
@@ -76,11 +89,6 @@ public:
     void OnImportSubjects();
     void OnImportContacts();
 
-    // Picks the file to import (title, filter); empty when cancelled. A file
-    // dialog unless a test says otherwise.
-    std::function<QString(const QString&, const QString&)> m_chooseFile;
-    // The pause between two accounts of OnDeleteAllSpam.
-    int m_nAccountPauseMs = 1000;
 
     // ISkimmerFrame
     void SetStatusText(const QString& text) override;
@@ -126,6 +134,13 @@ private:
     std::optional<CFlowResult> RunOnSelectedAccount(MailFlow flow);
     void LoadDatabase();
 
+    // CDeleteAllSpamCommand::IHost
+    int AccountButtonCount() const override;
+    int AccountCount() const override { return int(m_data.m_arrAccounts.size()); }
+    void SelectAccountButton(int index) override;
+    QString AccountUser(int index) const override;
+    CFlowResult PreviewAndPurge(int index) override;
+
     std::unique_ptr<IPrompts> m_pOwnPrompts;
     IPrompts* m_pPrompts;
     CUserDatabase m_data;
@@ -144,6 +159,8 @@ private:
     CCommandSet* m_pCommands = nullptr;
     int m_nSelectedId = -1;
     std::unique_ptr<CBusyGate> m_busy;
+    std::unique_ptr<CImportCommands> m_imports;
+    std::unique_ptr<CDeleteAllSpamCommand> m_deleteAll;
     bool m_bShownOnce = false;
     bool m_bForceClose = false;  // ShutDown: close without asking
     // Set when a damaged file could not be kept aside: saving over it would
@@ -151,11 +168,3 @@ private:
     QString m_strSaveBlocked;
 };
 
-namespace frametext {
-inline const QString kBusy = QStringLiteral("信件處理中，請稍候...");
-inline const QString kNoAccount = QStringLiteral("無可用帳號");
-inline const QString kReceived = QStringLiteral("郵件接收完成");
-inline const QString kNoNewMail = QStringLiteral("沒有新的郵件");
-inline const QString kForceQuit = QStringLiteral("程式還在連線中，您確定要強制結束連線嗎？");
-inline const QString kForceQuitCaption = QStringLiteral("強制結束");
-} // namespace frametext

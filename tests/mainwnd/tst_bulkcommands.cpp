@@ -66,7 +66,10 @@ class TestBulkCommands : public QObject
     CDovecotServer m_server;
     std::unique_ptr<RecordingFrame> m_frame;
 
-    void Open(const QList<std::tuple<QString, QString, QString>>& accountList)
+    // What the import commands are given as the chosen file.
+    CImportCommands::ChooseFile m_chooseFile;
+
+    void Open(const QList<std::tuple<QString, QString, QString>>& accountList, int accountPauseMs = 20)
     {
         const CPasswordScrambler scrambler;
         CUserDatabase db;
@@ -83,9 +86,11 @@ class TestBulkCommands : public QObject
         db.m_arrBlacklist = SampleBlacklist();
         db.m_arrSafeList = SampleSafeList();
         QVERIFY(db.Save(m_dbPath));
-        m_frame = std::make_unique<RecordingFrame>(&m_prompts);
+        m_frame = std::make_unique<RecordingFrame>(CFrameSeams{
+            &m_prompts,
+            [this](const QString& title, const QString& filter) { return m_chooseFile ? m_chooseFile(title, filter) : QString(); },
+            accountPauseMs});
         m_frame->SetPop3Port(m_server.Port());
-        m_frame->m_nAccountPauseMs = 20;
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
         QApplication::processEvents();
@@ -112,6 +117,7 @@ private slots:
     {
         m_prompts.asked.clear();
         m_prompts.answers.clear();
+        m_chooseFile = {};
     }
     void cleanup() { m_frame.reset(); }
 
@@ -156,8 +162,7 @@ private slots:
     void closingDuringTheRunStopsItAndSaves()
     {
         QVERIFY(m_server.SetMailbox(QStringLiteral("bob"), Texts(SampleMailbox(), true)));
-        Open({{"127.0.0.1", "bob", "b"}, {"127.0.0.1", "bob", "b"}, {"127.0.0.1", "bob", "b"}});
-        m_frame->m_nAccountPauseMs = 400;
+        Open({{"127.0.0.1", "bob", "b"}, {"127.0.0.1", "bob", "b"}, {"127.0.0.1", "bob", "b"}}, 400);
         m_frame->Data().m_arrSafeList << QStringLiteral("added@example.org");
         QFile::remove(m_dbPath);
         bool closing = false;
@@ -180,7 +185,7 @@ private slots:
         Open({});
         m_frame->Data().m_arrBlockedSubjects = {QStringLiteral("免費贈品")};
         const QString path = WriteFile("subjects.txt", mb::EncodeCp950(QStringLiteral("贈品\r\n在家賺錢  \r\n\r\n")));
-        m_frame->m_chooseFile = [path](const QString& title, const QString&) {
+        m_chooseFile = [path](const QString& title, const QString&) {
             return title == QStringLiteral("匯入垃圾郵件主旨") ? path : QString();
         };
         m_frame->Command(ID_IMPORT_SUBJECTS)->trigger();
@@ -202,7 +207,7 @@ private slots:
             {fifo, QStringLiteral("不是一般檔案")},
             {huge, QStringLiteral("太大")}};
         for (const auto& [file, why] : refused) {
-            m_frame->m_chooseFile = [file](const QString&, const QString&) { return file; };
+            m_chooseFile = [file](const QString&, const QString&) { return file; };
             m_prompts.asked.clear();
             m_frame->Command(ID_IMPORT_SUBJECTS)->trigger();
             QCOMPARE(m_prompts.asked.size(), 1);
@@ -224,7 +229,7 @@ private slots:
                                        "BEGIN:VCARD\nVERSION:3.0\nFN:Ann\nEMAIL:ann@example.org\nEND:VCARD\n"
                                        "BEGIN:VCARD\nVERSION:3.0\nFN:Nobody\nEND:VCARD\n"
                                        "BEGIN:VCARD\nVERSION:3.0\nFN:Net\nEMAIL:someone@example.net\nEND:VCARD\n");
-        m_frame->m_chooseFile = [path](const QString&, const QString&) { return path; };
+        m_chooseFile = [path](const QString&, const QString&) { return path; };
         QStringList shown;
         CModalGuard importGuard([&shown](QWidget* modal) {
             auto* dialog = qobject_cast<CContactImportDialog*>(modal);

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+// Texts the main window and its commands show.
+namespace frametext {
+inline const QString kBusy = QStringLiteral("信件處理中，請稍候...");
+inline const QString kNoAccount = QStringLiteral("無可用帳號");
+inline const QString kReceived = QStringLiteral("郵件接收完成");
+inline const QString kNoNewMail = QStringLiteral("沒有新的郵件");
+inline const QString kForceQuit = QStringLiteral("程式還在連線中，您確定要強制結束連線嗎？");
+inline const QString kForceQuitCaption = QStringLiteral("強制結束");
+} // namespace frametext
