@@ -65,7 +65,7 @@ int main(int argc, char* argv[])
     CSkimmerView view(frame);
     view.resize(900, 600);
     view.show();
-    view.Flows().m_nPort = server.Port();
+    view.Flows().SetPort(server.Port());
 
     // The same flow over rows kept in memory: what the list widget adds.
     CFakeRows memoryRows;
@@ -75,7 +75,7 @@ int main(int argc, char* argv[])
     memoryHost.safe = frame.safe;
     CScriptedPrompts noPrompts;
     CPreviewFlows memoryFlows(memoryRows, memoryHost, noPrompts);
-    memoryFlows.m_nPort = server.Port();
+    memoryFlows.SetPort(server.Port());
 
     bare(); // Dovecot builds its index on the first session
     double bareSeconds = 1e9;

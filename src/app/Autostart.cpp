@@ -7,11 +7,9 @@
 
 namespace {
 
+// $XDG_CONFIG_HOME/autostart (XDG Autostart Specification).
 QString AutostartFolder()
 {
-    const QString overridden = qEnvironmentVariable("MAILBRAKE_AUTOSTART_DIR");
-    if (!overridden.isEmpty())
-        return overridden;
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
 }
 

@@ -4,7 +4,7 @@
 
 // Starting with the desktop session. On Linux this is an XDG autostart entry,
 // "<name>.desktop" in the user's autostart folder, that runs the executable.
-// MAILBRAKE_AUTOSTART_DIR names another folder (tests).
+// The folder follows XDG_CONFIG_HOME.
 
 inline constexpr char kStartupShortcutName[] = "Mailbrake 2.0";
 

@@ -264,7 +264,7 @@ void CMainFrame::SetHeaderText(const QString& text)
 
 void CMainFrame::SetPop3Port(quint16 port)
 {
-    m_pView->Flows().m_nPort = port;
+    m_pView->Flows().SetPort(port);
 }
 
 void CMainFrame::SetDocumentTitle(const QString& title)

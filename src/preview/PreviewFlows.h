@@ -50,7 +50,9 @@ public:
     // Ends a running flow as soon as possible; the session still says QUIT.
     void Abort();
 
-    quint16 m_nPort = kPop3Port; // tests point this at their own server
+    // The server port of every session; 110 unless the user said otherwise
+    // (MAILBRAKE_POP3_PORT).
+    void SetPort(quint16 port) { m_nPort = port; }
 
     // CPop3StatusSink
     void OnConnected() override;
@@ -73,6 +75,7 @@ private:
     IPrompts& m_prompts;
     std::unique_ptr<CPop3Socket> m_pSession;
     bool m_bAborted = false;
+    quint16 m_nPort = kPop3Port;
     QElapsedTimer m_sinceDrain;
     static constexpr int kDrainMilliseconds = 30;
 };

@@ -64,7 +64,8 @@ private slots:
     {
         InitMailbrakeResources();
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
-        qputenv("MAILBRAKE_AUTOSTART_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("autostart"))));
+        // The autostart entry goes to $XDG_CONFIG_HOME/autostart.
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
         qputenv("MAILBRAKE_DB", QFile::encodeName(m_dir.filePath(QStringLiteral("app.db"))));
     }
     void init()
@@ -115,12 +116,13 @@ private slots:
 
     void unwritableAutostartEntryIsReported()
     {
-        // A file where the folder should be: the entry cannot be written.
-        const QString blocked = m_dir.filePath(QStringLiteral("not-a-folder"));
-        QVERIFY(WriteFileBytes(blocked, "x"));
-        qputenv("MAILBRAKE_AUTOSTART_DIR", QFile::encodeName(blocked));
+        // A file where the autostart folder should be: the entry cannot be written.
+        const QString blocked = m_dir.filePath(QStringLiteral("blocked-config"));
+        QVERIFY(QDir().mkpath(blocked));
+        QVERIFY(WriteFileBytes(blocked + QStringLiteral("/autostart"), "x"));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(blocked));
         const QString failure = RunOptions(true, true, false);
-        qputenv("MAILBRAKE_AUTOSTART_DIR", QFile::encodeName(m_dir.filePath(QStringLiteral("autostart"))));
+        qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_dir.path()));
         QCOMPARE(failure, QStringLiteral("無法在啟動功能表新增捷徑"));
         QCOMPARE(settings::ReadInt(settings::kStartInTray, 0), 1); // still written
     }

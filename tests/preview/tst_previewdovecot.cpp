@@ -23,7 +23,7 @@ class TestPreviewDovecot : public QObject
     {
         explicit Fixture(quint16 port) : flows(rows, host, prompts)
         {
-            flows.m_nPort = port;
+            flows.SetPort(port);
             host.blocked = SampleBlockedSubjects();
             host.blacklist = SampleBlacklist();
             host.safe = SampleSafeList();

@@ -61,7 +61,7 @@ class TestPreviewFlows : public QObject
     {
         explicit Fixture(CFakePop3Server& server) : flows(rows, host, prompts)
         {
-            flows.m_nPort = server.Port();
+            flows.SetPort(server.Port());
             host.blacklist = {QStringLiteral("SPAM.example")};
             host.blocked = {QStringLiteral("贈品")};
             host.safe = {QStringLiteral("friend@")};
@@ -153,7 +153,7 @@ private slots:
         CFakePop3Server server(script);
         Fixture f(server);
         settings::WriteInt(settings::kAutoPurge, 1);
-        f.flows.m_nPort = server.Port();
+        f.flows.SetPort(server.Port());
         const CFlowResult result = f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 1, QByteArray("u"), QByteArray("p"));
         QVERIFY(result.bFailed);
         QCOMPARE(result.strFailure, text);
@@ -169,7 +169,7 @@ private slots:
         CFakeHost host;
         CScriptedPrompts prompts;
         CPreviewFlows flows(rows, host, prompts);
-        flows.m_nPort = port;
+        flows.SetPort(port);
         const CFlowResult result = flows.PreviewMail(QStringLiteral("127.0.0.1"), 5, QByteArray("u"), QByteArray("p"));
         QVERIFY(result.bFailed);
         QCOMPARE(result.strFailure, QStringLiteral("無法連線到遠端伺服器！"));
@@ -215,7 +215,7 @@ private slots:
         QVERIFY(!f.Preview().bFailed);
         // Meanwhile another program deleted message 2 (id-b): id-c is now 2.
         CFakePop3Server later(LoginTurns() + QList<FakeTurn>{Multi("1 id-a\r\n2 id-c\r\n"), kOk, kOk});
-        f.flows.m_nPort = later.Port();
+        f.flows.SetPort(later.Port());
         f.prompts.answers = {true};
         const CFlowResult result = f.Delete();
         QVERIFY(!result.bFailed);
@@ -234,7 +234,7 @@ private slots:
         QVERIFY(!f.Preview().bFailed);
         QCOMPARE(f.rows.Ticks(), (QList<bool>{false, true, false}));
         CFakePop3Server later(LoginTurns() + QList<FakeTurn>{Multi("1 id-a\r\n2 id-c\r\n"), kOk, kOk});
-        f.flows.m_nPort = later.Port();
+        f.flows.SetPort(later.Port());
         f.prompts.answers = {true};
         QCOMPARE(f.Delete().nCount, 0);
         // Number 2 is id-c now: nothing may be deleted by number.
@@ -248,7 +248,7 @@ private slots:
         Fixture f(server);
         QVERIFY(!f.Preview().bFailed);
         CFakePop3Server later(LoginTurns() + QList<FakeTurn>{kOk, kOk, kOk});
-        f.flows.m_nPort = later.Port();
+        f.flows.SetPort(later.Port());
         f.prompts.answers = {true};
         QCOMPARE(f.Delete().nCount, 2);
         QCOMPARE(later.Received(), Lines({"USER u", "PASS p", "DELE 2", "DELE 3", "QUIT"}));
@@ -260,7 +260,7 @@ private slots:
         Fixture f(server);
         QVERIFY(!f.Preview().bFailed);
         CFakePop3Server later(LoginTurns() + QList<FakeTurn>{Say("-ERR locked\r\n"), kOk});
-        f.flows.m_nPort = later.Port();
+        f.flows.SetPort(later.Port());
         f.prompts.answers = {true};
         const CFlowResult result = f.Delete();
         QCOMPARE(result.nCount, 0);
@@ -274,7 +274,7 @@ private slots:
         Fixture f(server);
         QVERIFY(!f.Preview().bFailed);
         CFakePop3Server later(LoginTurns() + QList<FakeTurn>{kOk, kOk, SayAndClose("-ERR cannot commit\r\n")});
-        f.flows.m_nPort = later.Port();
+        f.flows.SetPort(later.Port());
         f.prompts.answers = {true};
         const CFlowResult result = f.Delete();
         QVERIFY(result.bFailed);
@@ -288,7 +288,7 @@ private slots:
         Fixture f(server);
         QVERIFY(!f.Preview().bFailed);
         CFakePop3Server later({Say("+OK\r\n")});
-        f.flows.m_nPort = later.Port();
+        f.flows.SetPort(later.Port());
         f.prompts.answers = {false};
         QCOMPARE(f.Delete().nCount, 0);
         QCOMPARE(f.prompts.asked.size(), 1);

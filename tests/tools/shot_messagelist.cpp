@@ -39,7 +39,7 @@ int main(int argc, char* argv[])
     view.resize(900, 420);
     view.show();
     view.activateWindow();
-    view.Flows().m_nPort = server.Port();
+    view.Flows().SetPort(server.Port());
     view.PreviewMail(QStringLiteral("127.0.0.1"), 10, QByteArray("demo"), QByteArray("demo"));
     view.topLevelItem(1)->setSelected(true);
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
