@@ -62,7 +62,7 @@ int main(int argc, char* argv[])
     frame.blocked = SampleBlockedSubjects();
     frame.blacklist = SampleBlacklist();
     frame.safe = SampleSafeList();
-    CSkimmerView view(frame);
+    CSkimmerView view(frame, frame.prompts);
     view.resize(900, 600);
     view.show();
     view.Flows().SetPort(server.Port());

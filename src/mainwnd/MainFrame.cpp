@@ -4,6 +4,7 @@
 #include "data/ContactReaders.h"
 #include "data/ListImport.h"
 #include "dialogs/AccountPropertyPage.h"
+#include "dialogs/InputDialog.h"
 #include "dialogs/ContactImportDialog.h"
 #include "dialogs/RuleListDialogs.h"
 #include "mainwnd/AccountToolBar.h"
@@ -127,7 +128,9 @@ void CMainFrame::BuildPanes()
     connect(m_pAccountBar, &CAccountToolBar::commandTriggered, this, &CMainFrame::OnSelectAccount);
     m_pRightSplitter = new CFrameSplitter(Qt::Vertical);
     m_pRightSplitter->setObjectName(QStringLiteral("rightSplitter"));
-    m_pView = new CSkimmerView(*this, m_pCommands);
+    m_pView = new CSkimmerView(*this, *m_pPrompts, m_pCommands);
+    connect(m_pView, &CSkimmerView::HeaderChanged, this, &CMainFrame::SetHeaderText);
+    connect(m_pView, &CSkimmerView::AddToListRequested, this, &CMainFrame::OnAddToList);
     auto* header = new CMessageHeaderView;
     m_pHeaderEdit = header->HeaderEdit();
     m_pRightSplitter->addWidget(m_pView);
@@ -170,6 +173,15 @@ void CMainFrame::BuildCommands()
     };
     for (const auto& [id, handler] : handlers)
         m_pCommands->Connect(id, this, handler);
+    // F5 and Del say at once that they were heard.
+    m_pCommands->Connect(ID_RECEIVE_MAIL, this, [this]() {
+        SetStatusText(QStringLiteral("連線中..."));
+        OnReceiveMail();
+    });
+    m_pCommands->Connect(ID_DELETE_MAIL, this, [this]() {
+        SetStatusText(previewtext::kDeleting);
+        OnDeleteMail();
+    });
 }
 
 void CMainFrame::BuildMenu()
@@ -409,6 +421,27 @@ void CMainFrame::OnDeleteMail()
     const std::optional<CFlowResult> result = RunOnSelectedAccount(&CSkimmerView::DeleteChecked);
     if (result && !result->bFailed)
         SetStatusText(QStringLiteral("共刪除 %1 封郵件 。").arg(result->nCount));
+}
+
+void CMainFrame::OnAddToList(int command, const QString& proposal)
+{
+    CInputDialog dialog(this);
+    dialog.m_strValue = proposal;
+    void (CMainFrame::*add)(const QString&) = &CMainFrame::AddBlockedSubject;
+    if (command == ID_BLOCK_SUBJECT) {
+        dialog.m_strTitle = QStringLiteral("加入封鎖郵件主旨");
+        dialog.m_strPrompt = QStringLiteral("輸入封鎖郵件主旨");
+    } else if (command == ID_ADD_BLACKLIST) {
+        dialog.m_strTitle = QStringLiteral("加入郵件黑名單");
+        add = &CMainFrame::AddToBlacklist;
+    } else if (command == ID_ADD_SAFE_LIST) {
+        dialog.m_strTitle = QStringLiteral("加入安全名單");
+        add = &CMainFrame::AddToSafeList;
+    } else {
+        return;
+    }
+    if (dialog.exec() == QDialog::Accepted)
+        (this->*add)(dialog.m_strValue);
 }
 
 void CMainFrame::ManageList(CRuleListDialog& dialog, QStringList& list)

@@ -8,7 +8,7 @@
 #include "data/PasswordScrambler.h"
 #include "preview/SkimmerDoc.h"
 #include "preview/PreviewFlows.h"
-#include "preview/SkimmerFrame.h"
+#include "preview/MessageRows.h"
 #include "uikit/OwnerDrawMenu.h"
 
 #include <QHash>
@@ -43,7 +43,7 @@ struct CFrameSeams
     int accountPauseMs = 1000;                  // between two accounts of the run over all accounts
 };
 
-class CMainFrame : public QMainWindow, public ISkimmerFrame, public CDeleteAllSpamCommand::IHost
+class CMainFrame : public QMainWindow, public IPreviewHost, public CDeleteAllSpamCommand::IHost
 {
     Q_OBJECT
 
@@ -88,22 +88,24 @@ public:
     void OnDeleteAllSpam();
     void OnImportSubjects();
     void OnImportContacts();
+    void OnReceiveMail();
+    void OnDeleteMail();
+    // What the message list proposes for a list, through the one-line prompt.
+    void OnAddToList(int command, const QString& proposal);
 
-
-    // ISkimmerFrame
+    // IPreviewHost
     void SetStatusText(const QString& text) override;
     const QStringList& BlockedSubjects() const override { return m_data.m_arrBlockedSubjects; }
     const QStringList& Blacklist() const override { return m_data.m_arrBlacklist; }
     const QStringList& SafeList() const override { return m_data.m_arrSafeList; }
-    void AddBlockedSubject(const QString& text) override { m_data.m_arrBlockedSubjects.append(text); }
-    void AddToBlacklist(const QString& text) override { m_data.m_arrBlacklist.append(text); }
-    void AddToSafeList(const QString& text) override { m_data.m_arrSafeList.append(text); }
-    void SetHeaderText(const QString& text) override;
+
+    void AddBlockedSubject(const QString& text) { m_data.m_arrBlockedSubjects.append(text); }
+    void AddToBlacklist(const QString& text) { m_data.m_arrBlacklist.append(text); }
+    void AddToSafeList(const QString& text) { m_data.m_arrSafeList.append(text); }
+    void SetHeaderText(const QString& text);
     // The mail menu, also the message list's context menu.
     QMenu* MailMenu() const { return m_pMailMenu; }
-    void OnReceiveMail() override;
-    void OnDeleteMail() override;
-    IPrompts& Prompts() override { return *m_pPrompts; }
+    IPrompts& Prompts() { return *m_pPrompts; }
 
 signals:
     // The window accepted its close: the program should end now, whether the

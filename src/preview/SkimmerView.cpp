@@ -1,9 +1,7 @@
 #include "preview/SkimmerView.h"
 
 #include "common/TextCodec.h"
-#include "dialogs/InputDialog.h"
 #include "preview/MailFormat.h"
-#include "preview/SkimmerFrame.h"
 #include "uikit/CommandIds.h"
 #include "uikit/CommandSet.h"
 
@@ -27,8 +25,8 @@ constexpr int kFlushMilliseconds = 100;
 enum Column { kSubject, kSender, kDate, kSize, kColumnCount };
 } // namespace
 
-CSkimmerView::CSkimmerView(ISkimmerFrame& frame, CCommandSet* commands, QWidget* parent)
-    : QTreeWidget(parent), m_frame(frame), m_flows(*this, frame, frame.Prompts()),
+CSkimmerView::CSkimmerView(IPreviewHost& host, IPrompts& prompts, CCommandSet* commands, QWidget* parent)
+    : QTreeWidget(parent), m_flows(*this, host, prompts),
       m_background(QStringLiteral(":/res/list_background.png")),
       m_pCommands(commands ? commands : new CCommandSet(this))
 {
@@ -45,7 +43,6 @@ CSkimmerView::CSkimmerView(ISkimmerFrame& frame, CCommandSet* commands, QWidget*
     viewport()->setAutoFillBackground(true);
 
     const std::pair<int, void (CSkimmerView::*)()> handlers[] = {
-        {ID_RECEIVE_MAIL, &CSkimmerView::OnReceiveMail},   {ID_DELETE_MAIL, &CSkimmerView::OnDeleteMail},
         {ID_BLOCK_SUBJECT, &CSkimmerView::OnBlockSubject}, {ID_ADD_BLACKLIST, &CSkimmerView::OnAddBlacklist},
         {ID_ADD_SAFE_LIST, &CSkimmerView::OnAddSafeList},  {ID_EDIT_SELECT_ALL, &CSkimmerView::OnTickAll},
     };
@@ -186,50 +183,28 @@ void CSkimmerView::OnTickAll()
 void CSkimmerView::OnBlockSubject()
 {
     const int row = SelectedRow();
-    if (row < 0)
-        return;
-    CInputDialog dialog(this);
-    dialog.m_strTitle = QStringLiteral("加入封鎖郵件主旨");
-    dialog.m_strPrompt = QStringLiteral("輸入封鎖郵件主旨");
-    dialog.m_strValue = ClipForDisplay(RowSubject(row));
-    if (dialog.exec() == QDialog::Accepted)
-        m_frame.AddBlockedSubject(dialog.m_strValue);
+    if (row >= 0)
+        emit AddToListRequested(ID_BLOCK_SUBJECT, ClipForDisplay(RowSubject(row)));
 }
 
-void CSkimmerView::AddSender(const QString& title, void (ISkimmerFrame::*add)(const QString&))
+void CSkimmerView::ProposeSender(int command)
 {
     const int row = SelectedRow();
     if (row < 0)
         return;
     const QString sender = RowSender(row);
     const QString address = ExtractAddress(sender);
-    CInputDialog dialog(this);
-    dialog.m_strTitle = title;
-    dialog.m_strValue = ClipForDisplay(address.isEmpty() ? sender : address);
-    if (dialog.exec() == QDialog::Accepted)
-        (m_frame.*add)(dialog.m_strValue);
+    emit AddToListRequested(command, ClipForDisplay(address.isEmpty() ? sender : address));
 }
 
 void CSkimmerView::OnAddBlacklist()
 {
-    AddSender(QStringLiteral("加入郵件黑名單"), &ISkimmerFrame::AddToBlacklist);
+    ProposeSender(ID_ADD_BLACKLIST);
 }
 
 void CSkimmerView::OnAddSafeList()
 {
-    AddSender(QStringLiteral("加入安全名單"), &ISkimmerFrame::AddToSafeList);
-}
-
-void CSkimmerView::OnDeleteMail()
-{
-    m_frame.SetStatusText(previewtext::kDeleting);
-    m_frame.OnDeleteMail();
-}
-
-void CSkimmerView::OnReceiveMail()
-{
-    m_frame.SetStatusText(QStringLiteral("連線中..."));
-    m_frame.OnReceiveMail();
+    ProposeSender(ID_ADD_SAFE_LIST);
 }
 
 void CSkimmerView::ShowSelectedHeader()
@@ -244,7 +219,7 @@ void CSkimmerView::ShowHeaderOf(QTreeWidgetItem* item)
     if (!item)
         return;
     const CMessageItem message = item->data(kSubject, kItemRole).value<CMessageItem>();
-    m_frame.SetHeaderText(ClipHeaderForDisplay(mb::DecodeUtf8OrCp950(message.m_strHeader)));
+    emit HeaderChanged(ClipHeaderForDisplay(mb::DecodeUtf8OrCp950(message.m_strHeader)));
 }
 
 void CSkimmerView::UpdateCommands()

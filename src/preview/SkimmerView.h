@@ -8,21 +8,23 @@
 #include <QTreeWidget>
 
 class CCommandSet;
-class ISkimmerFrame;
+class IPrompts;
 class QAction;
 
 // The message list: one row per waiting message with a check box (the mark
 // of what to delete), subject, sender, date and size. The flows that fill and
 // empty it live in CPreviewFlows; this class adapts them to the widget and
-// carries the row commands.
+// carries the row commands. It says what happened through its signals and
+// knows nothing of the window above it.
 class CSkimmerView : public QTreeWidget, public IMessageRows
 {
     Q_OBJECT
 
 public:
-    // The list carries out its commands from `commands` (the window's set);
-    // without one it makes its own.
-    explicit CSkimmerView(ISkimmerFrame& frame, CCommandSet* commands = nullptr, QWidget* parent = nullptr);
+    // The flows report to `host` and ask through `prompts`. The list carries
+    // out its commands from `commands` (the window's set); without one it
+    // makes its own.
+    CSkimmerView(IPreviewHost& host, IPrompts& prompts, CCommandSet* commands = nullptr, QWidget* parent = nullptr);
     ~CSkimmerView() override;
 
     CFlowResult PreviewMail(const QString& server, int timeout, const QByteArray& user, const QByteArray& password);
@@ -46,6 +48,13 @@ public:
     bool IsRowTicked(int row) const override;
     CMessageItem RowItem(int row) const override;
 
+signals:
+    // The header of the new current row, clipped for showing.
+    void HeaderChanged(const QString& header);
+    // The user asked to add to a list (ID_BLOCK_SUBJECT, ID_ADD_BLACKLIST or
+    // ID_ADD_SAFE_LIST) what the selected row proposes.
+    void AddToListRequested(int command, const QString& proposal);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -57,9 +66,7 @@ private:
     void OnBlockSubject();
     void OnAddBlacklist();
     void OnAddSafeList();
-    void OnDeleteMail();
-    void OnReceiveMail();
-    void AddSender(const QString& title, void (ISkimmerFrame::*add)(const QString&));
+    void ProposeSender(int command);
     void ShowSelectedHeader();
     void ShowHeaderOf(QTreeWidgetItem* item);
     void UpdateCommands();
@@ -68,7 +75,6 @@ private:
     // per row. Every reader of the rows flushes first.
     void FlushPendingRows() const;
 
-    ISkimmerFrame& m_frame;
     CPreviewFlows m_flows;
     QPixmap m_background;
     CCommandSet* m_pCommands;

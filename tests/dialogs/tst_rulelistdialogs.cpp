@@ -1,12 +1,12 @@
 #include "dialogs/InputDialog.h"
 #include "dialogs/RuleListDialogs.h"
 
+#include "ModalGuard.h"
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include "ModalGuard.h"
-
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -249,6 +249,23 @@ private slots:
         });
         QCOMPARE(result, int(QDialog::Rejected));
         QCOMPARE(dialog->m_arrList, QStringList{"keep"}); // the copy, untouched by the edits
+    }
+
+    void inputDialogDefaults()
+    {
+        CInputDialog dialog;
+        QString title, prompt;
+        const auto guard = std::make_unique<CModalGuard>([&](QWidget* modal) {
+            title = modal->windowTitle();
+            prompt = modal->findChild<QLabel*>(QStringLiteral("prompt"))->text();
+            // Typed spaces are kept as they are.
+            modal->findChild<QLineEdit*>(QStringLiteral("value"))->setText(QStringLiteral("  Mixed Case  "));
+            qobject_cast<QDialog*>(modal)->accept();
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QCOMPARE(title, QStringLiteral("新增郵件帳號或網域名稱"));
+        QCOMPARE(prompt, QStringLiteral("輸入郵件帳號或網域名稱"));
+        QCOMPARE(dialog.m_strValue, QStringLiteral("  Mixed Case  "));
     }
 };
 

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
@@ -474,6 +475,76 @@ private slots:
         m_prompts.answers = {true};
         QVERIFY(m_frame->close()); // closing anyway is the user's choice
         QVERIFY(QDir(m_dbPath).removeRecursively());
+    }
+
+    void rowCommandsAddThroughTheOnePrompt_data()
+    {
+        QTest::addColumn<int>("command");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("prompt");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("F6") << int(ID_BLOCK_SUBJECT) << QStringLiteral("加入封鎖郵件主旨") << QStringLiteral("輸入封鎖郵件主旨")
+                            << QStringLiteral("Free gift");
+        QTest::newRow("F8") << int(ID_ADD_BLACKLIST) << QStringLiteral("加入郵件黑名單") << QStringLiteral("輸入郵件帳號或網域名稱")
+                            << QStringLiteral("deals@spam.example");
+        QTest::newRow("F7") << int(ID_ADD_SAFE_LIST) << QStringLiteral("加入安全名單") << QStringLiteral("輸入郵件帳號或網域名稱")
+                            << QStringLiteral("deals@spam.example");
+    }
+    void rowCommandsAddThroughTheOnePrompt()
+    {
+        QFETCH(int, command);
+        QFETCH(QString, title);
+        QFETCH(QString, prompt);
+        QFETCH(QString, proposed);
+        Open();
+        CSkimmerView* view = m_frame->View();
+        view->AppendRow(QStringLiteral("Free gift"), QStringLiteral("Promo <deals@spam.example>"), {}, {}, CMessageItem{1, "Subject: Free gift\r\n", {}});
+        QTRY_COMPARE(view->topLevelItemCount(), 1);
+        view->setCurrentItem(view->topLevelItem(0));
+        const QStringList& list = command == ID_BLOCK_SUBJECT ? m_frame->Data().m_arrBlockedSubjects
+                                : command == ID_ADD_BLACKLIST ? m_frame->Data().m_arrBlacklist
+                                                              : m_frame->Data().m_arrSafeList;
+        QString seenTitle, seenPrompt, seenValue;
+        {
+            const auto guard = OnNextModal([&](QWidget* modal) {
+                auto* dialog = qobject_cast<CInputDialog*>(modal);
+                QVERIFY(dialog);
+                seenTitle = dialog->windowTitle();
+                seenPrompt = dialog->findChild<QLabel*>(QStringLiteral("prompt"))->text();
+                seenValue = dialog->findChild<QLineEdit*>(QStringLiteral("value"))->text();
+                dialog->accept();
+            });
+            m_frame->Command(command)->trigger();
+        }
+        QCOMPARE(seenTitle, title);
+        QCOMPARE(seenPrompt, prompt);
+        QCOMPARE(seenValue, proposed);
+        QCOMPARE(list, QStringList{proposed});
+        // An emptied box still adds an entry; Cancel adds nothing.
+        {
+            const auto guard = OnNextModal([](QWidget* modal) {
+                modal->findChild<QLineEdit*>(QStringLiteral("value"))->clear();
+                qobject_cast<QDialog*>(modal)->accept();
+            });
+            m_frame->Command(command)->trigger();
+        }
+        {
+            const auto guard = OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+            m_frame->Command(command)->trigger();
+        }
+        QCOMPARE(list, (QStringList{proposed, QString()}));
+    }
+
+    void receiveAndDeleteSayTheyWereHeard()
+    {
+        Open(); // no account: nothing to connect to afterwards
+        m_frame->Command(ID_DELETE_MAIL)->trigger();
+        QCOMPARE(m_frame->StatusText(), QStringLiteral("正在刪除郵件..."));
+        {
+            const auto guard = OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+            m_frame->Command(ID_RECEIVE_MAIL)->trigger();
+        }
+        QCOMPARE(m_frame->StatusText(), QStringLiteral("連線中..."));
     }
 
     void everyRowOfTheCommandTableIsAnAction()

@@ -1,5 +1,4 @@
 // The message list as a widget, on the offscreen platform.
-#include "dialogs/InputDialog.h"
 #include "preview/SkimmerView.h"
 #include "uikit/CommandIds.h"
 #include "uikit/Resources.h"
@@ -12,39 +11,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include "ModalGuard.h"
-
 #include <QTest>
 #include <QTimer>
 
 #include <functional>
 
-namespace {
-
-// Runs `act` on the modal dialog that the next call opens.
-[[nodiscard]] std::unique_ptr<CModalGuard> OnNextDialog(std::function<void(CInputDialog&)> act)
-{
-    return std::make_unique<CModalGuard>([act](QWidget* modal) {
-        auto* dialog = qobject_cast<CInputDialog*>(modal);
-        QVERIFY(dialog);
-        act(*dialog);
-    });
-}
-
-struct Seen
-{
-    QString title, prompt, value;
-};
-
-void ReadAndPressOk(CInputDialog& dialog, Seen& seen)
-{
-    seen.title = dialog.windowTitle();
-    seen.prompt = dialog.findChild<QLabel*>(QStringLiteral("prompt"))->text();
-    seen.value = dialog.findChild<QLineEdit*>(QStringLiteral("value"))->text();
-    QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
-}
-
-} // namespace
 
 class TestSkimmerView : public QObject
 {
@@ -74,7 +45,8 @@ private slots:
     void init()
     {
         m_frame = new CTestFrame;
-        m_view = new CSkimmerView(*m_frame);
+        m_view = new CSkimmerView(*m_frame, m_frame->prompts);
+        m_frame->Listen(*m_view);
         m_view->resize(1000, 400);
         m_view->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_view));
@@ -211,76 +183,33 @@ private slots:
     {
         QTest::addColumn<int>("command");
         QTest::addColumn<QString>("sender");
-        QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("proposed");
-        const QString black = QStringLiteral("加入郵件黑名單");
-        const QString safe = QStringLiteral("加入安全名單");
-        QTest::newRow("name and address") << int(ID_ADD_BLACKLIST) << "Promo <deals@spam.example>" << black << "deals@spam.example";
-        QTest::newRow("quoted name with brackets") << int(ID_ADD_BLACKLIST) << "\"Boss <ceo>\" <boss@x.org>" << black << "boss@x.org";
-        QTest::newRow("two addresses") << int(ID_ADD_SAFE_LIST) << "<a@x.org>, <b@y.org>" << safe << "a@x.org,b@y.org";
-        QTest::newRow("no brackets") << int(ID_ADD_SAFE_LIST) << "friend@x.org" << safe << "friend@x.org";
+        QTest::newRow("name and address") << int(ID_ADD_BLACKLIST) << "Promo <deals@spam.example>" << "deals@spam.example";
+        QTest::newRow("quoted name with brackets") << int(ID_ADD_BLACKLIST) << "\"Boss <ceo>\" <boss@x.org>" << "boss@x.org";
+        QTest::newRow("two addresses") << int(ID_ADD_SAFE_LIST) << "<a@x.org>, <b@y.org>" << "a@x.org,b@y.org";
+        QTest::newRow("no brackets") << int(ID_ADD_SAFE_LIST) << "friend@x.org" << "friend@x.org";
     }
     void addSenderProposesTheAddress()
     {
         QFETCH(int, command);
         QFETCH(QString, sender);
-        QFETCH(QString, title);
         QFETCH(QString, proposed);
         AddRows({sender});
         Select(0);
-        Seen seen;
-        const auto guard1 = OnNextDialog([&](CInputDialog& dialog) { ReadAndPressOk(dialog, seen); });
         m_view->Command(command)->trigger();
-        QCOMPARE(seen.title, title);
-        QCOMPARE(seen.prompt, QStringLiteral("輸入郵件帳號或網域名稱"));
-        QCOMPARE(seen.value, proposed);
-        const QStringList& list = command == ID_ADD_BLACKLIST ? m_frame->blacklist : m_frame->safe;
-        QCOMPARE(list, QStringList{proposed});
+        QCOMPARE(m_frame->requests, (QList<QPair<int, QString>>{{command, proposed}}));
     }
 
-    void blockSubjectAndEmptyEntries()
+    void blockSubjectProposesTheSubject()
     {
         AddRows({"a@x"});
         Select(0);
-        Seen seen;
-        const auto guard2 = OnNextDialog([&](CInputDialog& dialog) { ReadAndPressOk(dialog, seen); });
         m_view->Command(ID_BLOCK_SUBJECT)->trigger();
-        QCOMPARE(seen.title, QStringLiteral("加入封鎖郵件主旨"));
-        QCOMPARE(seen.prompt, QStringLiteral("輸入封鎖郵件主旨"));
-        QCOMPARE(seen.value, QStringLiteral("subject 0"));
-        // An emptied box still adds an entry; the same entry twice is kept twice.
-        const auto guard3 = OnNextDialog([](CInputDialog& dialog) {
-            dialog.findChild<QLineEdit*>(QStringLiteral("value"))->clear();
-            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
-        });
+        QCOMPARE(m_frame->requests, (QList<QPair<int, QString>>{{ID_BLOCK_SUBJECT, QStringLiteral("subject 0")}}));
+        // Without a selected row nothing is proposed.
+        m_view->clearSelection();
         m_view->Command(ID_BLOCK_SUBJECT)->trigger();
-        Seen again;
-        const auto guard4 = OnNextDialog([&](CInputDialog& dialog) { ReadAndPressOk(dialog, again); });
-        m_view->Command(ID_BLOCK_SUBJECT)->trigger();
-        const auto guard5 = OnNextDialog([](CInputDialog& dialog) {
-            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("cancel")), Qt::LeftButton);
-        });
-        m_view->Command(ID_BLOCK_SUBJECT)->trigger();
-        QCOMPARE(m_frame->blocked, (QStringList{"subject 0", "", "subject 0"}));
-    }
-
-    void cancelAddsNothing()
-    {
-        AddRows({"a@x"});
-        Select(0);
-        const auto guard6 = OnNextDialog([](CInputDialog& dialog) { dialog.reject(); });
-        m_view->Command(ID_ADD_BLACKLIST)->trigger();
-        QVERIFY(m_frame->blacklist.isEmpty());
-    }
-
-    void receiveAndDeleteGoThroughTheFrame()
-    {
-        m_view->Command(ID_DELETE_MAIL)->trigger();
-        QCOMPARE(m_frame->deleteCommands, 1);
-        QCOMPARE(m_frame->statusTexts.last(), QStringLiteral("正在刪除郵件..."));
-        m_view->Command(ID_RECEIVE_MAIL)->trigger();
-        QCOMPARE(m_frame->receiveCommands, 1);
-        QCOMPARE(m_frame->statusTexts.last(), QStringLiteral("連線中..."));
+        QCOMPARE(m_frame->requests.size(), 1);
     }
 
     void rowsKeepTheirNumbersAfterADeletion()
@@ -305,21 +234,6 @@ private slots:
         QCOMPARE(m_view->RowCount(), 0);
         QTest::qWait(150); // the pending batch must not come back
         QCOMPARE(m_view->topLevelItemCount(), 0);
-    }
-
-    void inputDialogDefaults()
-    {
-        CInputDialog dialog;
-        Seen seen;
-        const auto guard7 = OnNextDialog([&](CInputDialog& d) {
-            // Typed spaces are kept as they are.
-            d.findChild<QLineEdit*>(QStringLiteral("value"))->setText(QStringLiteral("  Mixed Case  "));
-            ReadAndPressOk(d, seen);
-        });
-        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
-        QCOMPARE(seen.title, QStringLiteral("新增郵件帳號或網域名稱"));
-        QCOMPARE(seen.prompt, QStringLiteral("輸入郵件帳號或網域名稱"));
-        QCOMPARE(dialog.m_strValue, QStringLiteral("  Mixed Case  "));
     }
 };
 

@@ -1,30 +1,32 @@
 #pragma once
 
-#include "preview/SkimmerFrame.h"
+#include "preview/MessageRows.h"
+#include "preview/SkimmerView.h"
 
 #include "PreviewFakes.h"
 
-#include <QMenu>
+#include <QObject>
 
-// The main window's side of the message list, recorded for tests.
-class CTestFrame : public ISkimmerFrame
+// The window's side of the message list, recorded for tests: the flows'
+// host and prompts, and what the list says through its signals.
+class CTestFrame : public IPreviewHost
 {
 public:
     void SetStatusText(const QString& text) override { statusTexts << text; }
     const QStringList& BlockedSubjects() const override { return blocked; }
     const QStringList& Blacklist() const override { return blacklist; }
     const QStringList& SafeList() const override { return safe; }
-    void AddBlockedSubject(const QString& text) override { blocked << text; }
-    void AddToBlacklist(const QString& text) override { blacklist << text; }
-    void AddToSafeList(const QString& text) override { safe << text; }
-    void SetHeaderText(const QString& text) override { headerText = text; }
-    void OnReceiveMail() override { ++receiveCommands; }
-    void OnDeleteMail() override { ++deleteCommands; }
-    IPrompts& Prompts() override { return prompts; }
+
+    // Records the header and list requests of `view`.
+    void Listen(CSkimmerView& view)
+    {
+        QObject::connect(&view, &CSkimmerView::HeaderChanged, &view, [this](const QString& text) { headerText = text; });
+        QObject::connect(&view, &CSkimmerView::AddToListRequested, &view,
+                         [this](int command, const QString& proposal) { requests << qMakePair(command, proposal); });
+    }
 
     QStringList statusTexts, blocked, blacklist, safe;
     QString headerText;
-    int receiveCommands = 0;
-    int deleteCommands = 0;
+    QList<QPair<int, QString>> requests;
     CScriptedPrompts prompts;
 };

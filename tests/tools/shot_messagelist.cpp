@@ -34,7 +34,7 @@ int main(int argc, char* argv[])
     frame.blocked = SampleBlockedSubjects();
     frame.blacklist = SampleBlacklist();
     frame.safe = SampleSafeList();
-    CSkimmerView view(frame);
+    CSkimmerView view(frame, frame.prompts);
     view.setWindowTitle(QStringLiteral("Mailbrake"));
     view.resize(900, 420);
     view.show();
