@@ -39,7 +39,7 @@ CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : CMainFrame(CFrameSe
 {
 }
 
-CMainFrame::CMainFrame(const CFrameSeams& seams, QWidget* parent) : QMainWindow(parent)
+CMainFrame::CMainFrame(const CFrameSeams& seams, QWidget* parent) : QMainWindow(parent), m_file(DatabasePath())
 {
     m_pPrompts = seams.prompts;
     if (!m_pPrompts) {
@@ -84,33 +84,15 @@ CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::LoadDatabase()
 {
-    const QString path = DatabasePath();
-    const CUserDatabase::LoadResult result = m_data.Load(path);
-    if (result != CUserDatabase::LoadResult::Damaged && result != CUserDatabase::LoadResult::Foreign)
-        return;
-    // The next save would write over the file: keep the original first, and
-    // tell the user once, after the window is up.
-    const QString kept = CUserDatabase::SetAsideCopy(path);
-    QString text = result == CUserDatabase::LoadResult::Damaged
-        ? QStringLiteral("資料庫檔案 %1 已損毀，只讀入了損毀處之前完整的資料。").arg(path)
-        : QStringLiteral("檔案 %1 不是 Mailbrake 的資料庫，沒有讀入任何資料。").arg(path);
-    if (kept.isEmpty()) {
-        m_strSaveBlocked = QStringLiteral("原檔無法另存備份，為了保留它，不會覆寫。");
-        text += QStringLiteral("\r\n\r\n原檔無法另存備份；為了保留原檔，本次執行的變更不會寫回。");
-    } else {
-        text += QStringLiteral("\r\n\r\n原檔已保留為 %1。").arg(kept);
-    }
-    QTimer::singleShot(0, this, [this, text]() { m_pPrompts->Inform(text, QString(), IPrompts::Icon::Exclamation); });
+    const QString notice = m_file.Load(m_data);
+    // Told once, after the window is up.
+    if (!notice.isEmpty())
+        QTimer::singleShot(0, this, [this, notice]() { m_pPrompts->Inform(notice, QString(), IPrompts::Icon::Exclamation); });
 }
 
 bool CMainFrame::SaveDatabase(QString* error)
 {
-    if (!m_strSaveBlocked.isEmpty()) {
-        if (error)
-            *error = m_strSaveBlocked;
-        return false;
-    }
-    return m_data.Save(DatabasePath(), error);
+    return m_file.Save(m_data, error);
 }
 
 void CMainFrame::ShutDown()
@@ -530,7 +512,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     // and let the user keep the window open to try again.
     QString error;
     if (!SaveDatabase(&error) && !m_bForceClose
-        && !m_pPrompts->AskOkCancel(QStringLiteral("無法儲存資料庫 %1：%2\r\n\r\n仍要結束程式嗎？").arg(DatabasePath(), error),
+        && !m_pPrompts->AskOkCancel(QStringLiteral("無法儲存資料庫 %1：%2\r\n\r\n仍要結束程式嗎？").arg(m_file.Path(), error),
                                     QString(), IPrompts::Icon::Exclamation)) {
         event->ignore();
         return;

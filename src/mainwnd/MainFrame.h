@@ -5,6 +5,7 @@
 #include "mainwnd/FrameTexts.h"
 #include "mainwnd/ImportCommands.h"
 #include "data/Database.h"
+#include "data/DatabaseFile.h"
 #include "data/PasswordScrambler.h"
 #include "preview/SkimmerDoc.h"
 #include "preview/PreviewFlows.h"
@@ -145,6 +146,7 @@ private:
 
     std::unique_ptr<IPrompts> m_pOwnPrompts;
     IPrompts* m_pPrompts;
+    CDatabaseFile m_file;
     CUserDatabase m_data;
     CPasswordScrambler m_scrambler;
     CSkimmerDoc m_doc;
@@ -165,8 +167,5 @@ private:
     std::unique_ptr<CDeleteAllSpamCommand> m_deleteAll;
     bool m_bShownOnce = false;
     bool m_bForceClose = false;  // ShutDown: close without asking
-    // Set when a damaged file could not be kept aside: saving over it would
-    // destroy what could not be read, so the save is refused with this text.
-    QString m_strSaveBlocked;
 };
 

@@ -1,4 +1,5 @@
 #include "data/Database.h"
+#include "data/DatabaseFile.h"
 #include "data/PasswordScrambler.h"
 
 #include "TestFiles.h"
@@ -222,6 +223,49 @@ private slots:
         CUserDatabase db;
         QCOMPARE(db.FromBytes(bytes), CUserDatabase::LoadResult::Loaded);
         QCOMPARE(db.ToBytes(), bytes);
+    }
+
+    void damagedFileIsKeptAsideBeforeAnySave()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("mb.db"));
+        const QByteArray damaged = kSampleBytes.left(kSampleBytes.size() - 5);
+        QVERIFY(WriteFileBytes(path, damaged));
+        CDatabaseFile file(path);
+        CUserDatabase db;
+        const QString notice = file.Load(db);
+        QVERIFY2(notice.contains(path + QStringLiteral(".damaged")), qPrintable(notice));
+        QCOMPARE(ReadFileBytes(path + QStringLiteral(".damaged")), damaged);
+        QVERIFY(file.Save(db));
+        // A second damaged load keeps that original too, under the next name.
+        QVERIFY(WriteFileBytes(path, "not ours"));
+        CDatabaseFile again(path);
+        CUserDatabase other;
+        QVERIFY(again.Load(other).contains(path + QStringLiteral(".damaged.1")));
+        QCOMPARE(ReadFileBytes(path + QStringLiteral(".damaged")), damaged);
+        // A sound file says nothing.
+        CDatabaseFile sound(path);
+        QVERIFY(again.Save(other));
+        CUserDatabase loaded;
+        QCOMPARE(sound.Load(loaded), QString());
+    }
+
+    void originalThatCannotBeKeptIsNeverOverwritten()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("mb.db"));
+        QVERIFY(WriteFileBytes(path, "damaged"));
+        // Every name the copy could take is taken.
+        QVERIFY(WriteFileBytes(path + QStringLiteral(".damaged"), "x"));
+        for (int n = 1; n <= 999; ++n)
+            QVERIFY(WriteFileBytes(path + QStringLiteral(".damaged.%1").arg(n), "x"));
+        CDatabaseFile file(path);
+        CUserDatabase db;
+        QVERIFY(!file.Load(db).isEmpty());
+        QString error;
+        QVERIFY(!file.Save(db, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(ReadFileBytes(path), QByteArray("damaged"));
     }
 
     void foreignSignatureLoadsNothing_data()
