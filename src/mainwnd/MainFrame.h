@@ -63,7 +63,8 @@ public:
     int SelectedId() const { return m_nSelectedId; }
     bool IsBusy() const { return m_busy && m_busy->IsBusy(); }
     QString StatusText() const;
-    void SetPop3Port(quint16 port); // tests point the sessions at their own server
+    // The port of every session (MAILBRAKE_POP3_PORT; 110 otherwise).
+    void SetPop3Port(quint16 port);
 
     // The tray icon: minimising hides the window where a tray exists.
     QSystemTrayIcon* TrayIcon() const;

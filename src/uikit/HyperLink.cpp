@@ -1,6 +1,7 @@
 #include "uikit/HyperLink.h"
 
 #include <QDesktopServices>
+
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,8 +10,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-CHyperLink::CHyperLink(const QString& text, QWidget* parent) : QLabel(text, parent)
+#include <utility>
+
+CHyperLink::CHyperLink(const QString& text, QWidget* parent, Opener opener)
+    : QLabel(text, parent), m_open(std::move(opener))
 {
+    if (!m_open) {
+        m_open = [](const QString& target) { QDesktopServices::openUrl(QUrl::fromUserInput(target)); };
+    }
     QFont underlined = font();
     underlined.setUnderline(true);
     setFont(underlined);
@@ -19,14 +26,6 @@ CHyperLink::CHyperLink(const QString& text, QWidget* parent) : QLabel(text, pare
     setPalette(blue);
     setCursor(Qt::PointingHandCursor);
     setTextInteractionFlags(Qt::NoTextInteraction);
-}
-
-std::function<void(const QString&)>& CHyperLink::Opener()
-{
-    static std::function<void(const QString&)> opener = [](const QString& target) {
-        QDesktopServices::openUrl(QUrl::fromUserInput(target));
-    };
-    return opener;
 }
 
 void CHyperLink::SetURL(const QString& target)
@@ -38,12 +37,13 @@ void CHyperLink::SetURL(const QString& target)
 void CHyperLink::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        Opener()(m_strTarget.isEmpty() ? text() : m_strTarget);
+        m_open(m_strTarget.isEmpty() ? text() : m_strTarget);
     QLabel::mousePressEvent(event);
 }
 
-CAboutDlg::CAboutDlg(QWidget* parent)
-    : QDialog(parent), m_pMail(new CHyperLink(kSupportMail)), m_pWebSite(new CHyperLink(kWebSite))
+CAboutDlg::CAboutDlg(QWidget* parent, CHyperLink::Opener opener)
+    : QDialog(parent), m_pMail(new CHyperLink(kSupportMail, nullptr, opener)),
+      m_pWebSite(new CHyperLink(kWebSite, nullptr, opener))
 {
     setWindowTitle(QStringLiteral("關於"));
     m_pMail->setObjectName(QStringLiteral("supportMail"));

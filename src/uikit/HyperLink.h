@@ -14,19 +14,21 @@ class CHyperLink : public QLabel
 public:
     static inline const QString kDefaultTarget = QStringLiteral("https://www.example.com/mailbrake");
 
-    explicit CHyperLink(const QString& text, QWidget* parent = nullptr);
+    // Opens a target; the desktop's handler when none is given.
+    using Opener = std::function<void(const QString&)>;
+
+    explicit CHyperLink(const QString& text, QWidget* parent = nullptr, Opener opener = {});
 
     void SetURL(const QString& target);
     QString URL() const { return m_strTarget; }
 
-    // How targets are opened; the desktop's handler unless a test says otherwise.
-    static std::function<void(const QString&)>& Opener();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
     QString m_strTarget = kDefaultTarget;
+    Opener m_open;
 };
 
 // "關於": product name, version, the maker and two links.
@@ -38,7 +40,7 @@ public:
     static inline const QString kSupportMail = QStringLiteral("support@example.com");
     static inline const QString kWebSite = QStringLiteral("https://www.example.com/mailbrake");
 
-    explicit CAboutDlg(QWidget* parent = nullptr);
+    explicit CAboutDlg(QWidget* parent = nullptr, CHyperLink::Opener opener = {});
 
     CHyperLink* m_pMail;
     CHyperLink* m_pWebSite;

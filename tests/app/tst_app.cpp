@@ -301,9 +301,8 @@ private slots:
     void aboutBoxLinks()
     {
         QStringList opened;
-        auto saved = CHyperLink::Opener();
-        CHyperLink::Opener() = [&opened](const QString& target) { opened << target; };
-        CAboutDlg about;
+        const auto record = [&opened](const QString& target) { opened << target; };
+        CAboutDlg about(nullptr, record);
         about.show();
         QCOMPARE(about.windowTitle(), QStringLiteral("關於"));
         QCOMPARE(about.findChild<QLabel*>(QStringLiteral("version"))->text(), QStringLiteral("Version 2.0"));
@@ -315,12 +314,11 @@ private slots:
         QTest::mousePress(about.m_pWebSite, Qt::LeftButton);
         QCOMPARE(opened, (QStringList{"mailto:support@example.com", "https://www.example.com/mailbrake",
                                       "https://www.example.com/mailbrake"}));
-        CHyperLink plain(QStringLiteral("own text"));
+        CHyperLink plain(QStringLiteral("own text"), nullptr, record);
         QCOMPARE(plain.URL(), CHyperLink::kDefaultTarget);
         plain.SetURL(QString());
         QTest::mousePress(&plain, Qt::LeftButton);
         QCOMPARE(opened.last(), QStringLiteral("own text"));
-        CHyperLink::Opener() = saved;
     }
 };
 
