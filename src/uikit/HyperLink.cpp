@@ -1,7 +1,6 @@
 #include "uikit/HyperLink.h"
 
 #include <QDesktopServices>
-
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
