@@ -2,6 +2,7 @@
 
 #include "data/PasswordScrambler.h"
 #include "data/Pop3Account.h"
+#include "pop3/ServerAddress.h"
 #include "common/Prompts.h"
 #include "uikit/AccountPictures.h"
 #include "uikit/DialogButtons.h"
@@ -114,6 +115,15 @@ bool CAccountPropertyPage::SaveControls(IPrompts& prompts)
         prompts.Inform(QStringLiteral("Please enter an integer."), QString(), IPrompts::Icon::Exclamation);
         m_pTimeout->setFocus();
         m_pTimeout->selectAll();
+        return false;
+    }
+    // Where the sessions go must read, or nothing could ever be sent.
+    QString problem;
+    CServerAddress address;
+    if (!ParseServerText(m_pServer->text(), address, &problem)) {
+        prompts.Inform(problem, QString(), IPrompts::Icon::Exclamation);
+        m_pServer->setFocus();
+        m_pServer->selectAll();
         return false;
     }
     m_strName = m_pName->text();

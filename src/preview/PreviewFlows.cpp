@@ -5,8 +5,9 @@
 #include "analysis/SpamJudge.h"
 #include "data/AppSettings.h"
 #include "preview/MailFormat.h"
-#include "preview/MessageRows.h"
 #include "common/Prompts.h"
+#include "pop3/ServerAddress.h"
+#include "preview/MessageRows.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -69,6 +70,8 @@ void CPreviewFlows::Drain()
 
 QString CPreviewFlows::FailureText(bool duringLogin) const
 {
+    if (!m_strAddressProblem.isEmpty())
+        return m_strAddressProblem;
     const Pop3Error error = m_pSession ? m_pSession->LastError() : Pop3Error::Connect;
     switch (error) {
     case Pop3Error::SocketCreate:
@@ -87,12 +90,21 @@ bool CPreviewFlows::Connect(const QString& server, int timeout, const QByteArray
 {
     if (m_pSession)
         m_pSession->m_pSink = nullptr;
+    m_pSession.reset();
+    // A server text that does not read is never sent anywhere.
+    CServerAddress address;
+    if (!ParseServerText(server, address, &m_strAddressProblem))
+        return false;
+    if (address.security == Pop3Security::Tls) {
+        m_strAddressProblem = kNoTlsYet;
+        return false;
+    }
     m_pSession = std::make_unique<CPop3Socket>();
     m_pSession->m_nTimeout = timeout;
     m_pSession->m_pSink = this;
     if (m_bAborted)
         m_pSession->Abort();
-    return m_pSession->Login(server, user, password, m_nPort);
+    return m_pSession->Login(address.host, user, password, address.EffectivePort(m_nPort));
 }
 
 bool CPreviewFlows::Disconnect()

@@ -76,6 +76,8 @@ private:
     std::unique_ptr<CPop3Socket> m_pSession;
     bool m_bAborted = false;
     quint16 m_nPort = kPop3Port;
+    // Why the last server text could not be used; empty when it could.
+    QString m_strAddressProblem;
     QElapsedTimer m_sinceDrain;
     static constexpr int kDrainMilliseconds = 30;
 };
@@ -91,4 +93,5 @@ inline const QString kLoginFailed = QStringLiteral("登入失敗，請檢查帳�
 inline const QString kNoAnswer = QStringLiteral("伺服器沒有回應！");
 inline const QString kDeleteQuestion = QStringLiteral("您確定要刪除所有選取的郵件訊息？");
 inline const QString kDeleteCaption = QStringLiteral("刪除郵件訊息");
+inline const QString kNoTlsYet = QStringLiteral("此版本尚不支援 SSL/TLS 加密連線（pop3s）。");
 } // namespace previewtext

@@ -23,9 +23,12 @@ class TestAccountPage : public QObject
 
     CScriptedPrompts m_prompts;
 
-    // Opens the sheet and lets `act` work on it while it is shown.
+    // Opens the sheet and lets `act` work on it while it is shown. A sheet
+    // that has no server yet gets one, since OK needs a server that reads.
     int Run(CAccountPropertySheet& sheet, std::function<void(CAccountPropertySheet&)> act)
     {
+        if (sheet.Page().m_strServer.isEmpty())
+            sheet.Page().m_strServer = QStringLiteral("pop.example.com");
         CModalGuard guard([&sheet, act](QWidget*) { act(sheet); });
         return sheet.exec();
     }
@@ -155,15 +158,42 @@ private slots:
         QCOMPARE(sheet.Page().m_nTimeout, 57);
     }
 
-    void allEmptyIsAccepted()
+    void serverMustRead_data()
     {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QString>("message"); // empty: accepted
+        QTest::newRow("host") << QStringLiteral("pop.example.com") << QString();
+        QTest::newRow("host and port") << QStringLiteral("pop.example.com:1110") << QString();
+        QTest::newRow("pop3s URL") << QStringLiteral("pop3s://pop.example.com") << QString();
+        QTest::newRow("empty") << QString() << QStringLiteral("請輸入郵件伺服器。");
+        QTest::newRow("port out of range") << QStringLiteral("pop.example.com:70000") << QStringLiteral("連接埠必須是 1 到 65535 之間的數字。");
+        QTest::newRow("unknown scheme") << QStringLiteral("imap://pop.example.com") << QStringLiteral("不支援的通訊協定「imap」：請用 pop3:// 或 pop3s://。");
+    }
+    void serverMustRead()
+    {
+        QFETCH(QString, server);
+        QFETCH(QString, message);
         CAccountPropertySheet sheet(QStringLiteral("新增帳號"), m_prompts);
-        QCOMPARE(Run(sheet, [](CAccountPropertySheet& s) { Click(s, "ok"); }), int(QDialog::Accepted));
-        const CPasswordScrambler scrambler;
-        CPop3Account account;
-        StoreAccountPage(sheet.Page(), account, scrambler);
-        QVERIFY(account.m_strName.isEmpty() && account.m_strServer.isEmpty());
-        QVERIFY(account.m_strUser.isEmpty() && account.m_strPassword.isEmpty());
+        sheet.Page().m_strServer = QStringLiteral("placeholder");
+        bool stayedOpen = false;
+        const int result = Run(sheet, [&](CAccountPropertySheet& s) {
+            Field(s, "server")->setText(server);
+            Click(s, "ok");
+            stayedOpen = s.isVisible();
+            if (stayedOpen) {
+                QCOMPARE(QApplication::focusWidget(), Field(s, "server"));
+                Click(s, "cancel");
+            }
+        });
+        QCOMPARE(result == QDialog::Accepted, message.isEmpty());
+        QCOMPARE(stayedOpen, !message.isEmpty());
+        if (message.isEmpty()) {
+            QVERIFY(m_prompts.asked.isEmpty());
+            QCOMPARE(sheet.Page().m_strServer, server); // kept as typed
+        } else {
+            QCOMPARE(m_prompts.asked.size(), 1);
+            QCOMPARE(m_prompts.asked[0].text, message);
+        }
     }
 
     void storedAccountRoundTrip()

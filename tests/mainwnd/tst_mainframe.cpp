@@ -222,7 +222,7 @@ private slots:
         WriteDatabase(6);
         Open();
         const auto guard3 = OnNextModal([](QWidget* modal) {
-            FillSheet(modal, QStringLiteral("seven"), QString(), QString(), QString());
+            FillSheet(modal, QStringLiteral("seven"), QStringLiteral("pop.example.org"), QString(), QString());
         });
         m_frame->Command(ID_NEW_ACCOUNT)->trigger();
         QCOMPARE(m_frame->Data().m_arrAccounts.size(), 7);

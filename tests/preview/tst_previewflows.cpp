@@ -176,6 +176,41 @@ private slots:
         QCOMPARE(host.statusTexts.last(), result.strFailure);
     }
 
+    void serverTextSaysWhereToGo()
+    {
+        // A port in the account's server text wins over the default port.
+        CFakePop3Server server(PreviewTurns(kUidl));
+        Fixture f(server);
+        f.flows.SetPort(FreeLoopbackPort());
+        const CFlowResult result = f.flows.PreviewMail(QStringLiteral("127.0.0.1:%1").arg(server.Port()), 5, "u", "p");
+        QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
+        QCOMPARE(result.nCount, 3);
+    }
+
+    void malformedServerTextIsNeverSent_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("port 0") << QStringLiteral("127.0.0.1:0") << QStringLiteral("連接埠必須是 1 到 65535 之間的數字。");
+        QTest::newRow("unknown scheme") << QStringLiteral("imap://127.0.0.1") << QStringLiteral("不支援的通訊協定「imap」：請用 pop3:// 或 pop3s://。");
+        QTest::newRow("line break") << QStringLiteral("127.0.0.1\nUSER x") << QStringLiteral("伺服器名稱含有不允許的字元。");
+        QTest::newRow("TLS not yet") << QStringLiteral("pop3s://127.0.0.1") << QStringLiteral("此版本尚不支援 SSL/TLS 加密連線（pop3s）。");
+    }
+    void malformedServerTextIsNeverSent()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, failure);
+        CFakePop3Server server(PreviewTurns(kUidl));
+        Fixture f(server);
+        const CFlowResult result = f.flows.PreviewMail(text, 5, "u", "p");
+        QVERIFY(result.bFailed);
+        QCOMPARE(result.strFailure, failure);
+        QCOMPARE(f.host.statusTexts.last(), failure);
+        QCOMPARE(server.Connections(), 0);
+        // A good text afterwards goes through and says nothing of the old one.
+        QVERIFY(!f.Preview().bFailed);
+    }
+
     void autoPurgeDeletesTheSpamById()
     {
         settings::WriteInt(settings::kAutoPurge, 1);

@@ -14,7 +14,7 @@ declare -A allowed=(
   [analysis]="common data pop3"
   [preview]="common data pop3 analysis uikit"
   [uikit]="common data"
-  [dialogs]="common data uikit"
+  [dialogs]="common data pop3 uikit"
   [mainwnd]="common data pop3 analysis preview dialogs uikit"
   [app]="common data pop3 analysis preview dialogs uikit mainwnd"
 )

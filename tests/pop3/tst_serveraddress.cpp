@@ -1,0 +1,99 @@
+#include "pop3/ServerAddress.h"
+
+#include <QTest>
+
+Q_DECLARE_METATYPE(Pop3Security)
+
+class TestServerAddress : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void parse_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<int>("port"); // the port connected to
+        QTest::addColumn<Pop3Security>("security");
+        QTest::addColumn<QString>("written"); // what is written back
+        const auto A = Pop3Security::Auto;
+        const auto T = Pop3Security::Tls;
+        const auto N = Pop3Security::None;
+        auto row = [](const char* text, const char* host, int port, Pop3Security security, const char* written) {
+            QTest::newRow(text) << QString::fromUtf8(text) << QString::fromUtf8(host) << port << security
+                                << QString::fromUtf8(written);
+        };
+        row("pop.example.com", "pop.example.com", 110, A, "pop.example.com");
+        row("  pop.example.com  ", "pop.example.com", 110, A, "pop.example.com");
+        row("pop.example.com:1110", "pop.example.com", 1110, A, "pop.example.com:1110");
+        row("pop.example.com:110", "pop.example.com", 110, A, "pop.example.com");
+        row("pop.example.com:995", "pop.example.com", 995, T, "pop3s://pop.example.com");
+        row("pop3://pop.example.com", "pop.example.com", 110, A, "pop.example.com");
+        row("POP3://pop.example.com:2110/", "pop.example.com", 2110, A, "pop.example.com:2110");
+        row("pop3://pop.example.com:995", "pop.example.com", 995, A, "pop3://pop.example.com:995");
+        row("pop3s://pop.example.com", "pop.example.com", 995, T, "pop3s://pop.example.com");
+        row("pop3s://pop.example.com:1995", "pop.example.com", 1995, T, "pop3s://pop.example.com:1995");
+        row("pop3+plain://old.example.com", "old.example.com", 110, N, "pop3+plain://old.example.com");
+        row("[::1]:1110", "::1", 1110, A, "[::1]:1110");
+        row("[2001:db8::1]", "2001:db8::1", 110, A, "[2001:db8::1]");
+        row("pop3s://[2001:db8::1]", "2001:db8::1", 995, T, "pop3s://[2001:db8::1]");
+        row("::1", "::1", 110, A, "[::1]");
+        row("127.0.0.1", "127.0.0.1", 110, A, "127.0.0.1");
+        row("郵件.例子.台灣", "郵件.例子.台灣", 110, A, "郵件.例子.台灣");
+    }
+    void parse()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, host);
+        QFETCH(int, port);
+        QFETCH(Pop3Security, security);
+        QFETCH(QString, written);
+        CServerAddress address;
+        QString error = QStringLiteral("unset");
+        QVERIFY2(ParseServerText(text, address, &error), qPrintable(error));
+        QVERIFY(error.isEmpty());
+        QCOMPARE(address.host, host);
+        QCOMPARE(int(address.EffectivePort()), port);
+        QCOMPARE(address.security, security);
+        QCOMPARE(FormatServerText(address), written);
+        // What is written reads back as the same address.
+        CServerAddress again;
+        QVERIFY(ParseServerText(written, again));
+        QCOMPARE(again, address);
+    }
+
+    void malformed_data()
+    {
+        QTest::addColumn<QString>("text");
+        for (const char* text : {"", "   ", "imap://mail.example.com", "http://x", "pop3://", "pop3s://:995",
+                                 ":110", "host:", "host:0", "host:65536", "host:99999999", "host:12a", "host:-1",
+                                 "host name", "user@host", "host/path", "host?x", "[::1", "[not-v6]:110", "[::1]x",
+                                 "1:2:3", "host\nUSER x", "ho\tst"}) {
+            QTest::newRow(text) << QString::fromUtf8(text);
+        }
+    }
+    void malformed()
+    {
+        QFETCH(QString, text);
+        CServerAddress address;
+        address.host = QStringLiteral("kept");
+        QString error;
+        QVERIFY(!ParseServerText(text, address, &error));
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(address.host, QStringLiteral("kept")); // untouched
+    }
+
+    void movedPlainPort()
+    {
+        CServerAddress address;
+        QVERIFY(ParseServerText(QStringLiteral("127.0.0.1"), address));
+        QCOMPARE(address.EffectivePort(2110), quint16(2110));
+        QVERIFY(ParseServerText(QStringLiteral("127.0.0.1:3110"), address));
+        QCOMPARE(address.EffectivePort(2110), quint16(3110)); // a port of its own wins
+        QVERIFY(ParseServerText(QStringLiteral("pop3s://127.0.0.1"), address));
+        QCOMPARE(address.EffectivePort(2110), quint16(995));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestServerAddress)
+#include "tst_serveraddress.moc"
