@@ -7,13 +7,13 @@
 
 namespace {
 
-// $XDG_CONFIG_HOME/autostart (XDG Autostart Specification).
+// $XDG_CONFIG_HOME/autostart, where desktops look for entries to start at login.
 QString AutostartFolder()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/autostart");
 }
 
-// Exec= (Desktop Entry Specification, "The Exec key"): the argument in
+// Exec= (the desktop entry format, "The Exec key"): the argument in
 // double quotes with ", `, $ and \ escaped by a backslash, % doubled; then
 // the value escapes of a string key: every backslash doubled, and newline,
 // tab and carriage return written as \n, \t and \r, so that no character of

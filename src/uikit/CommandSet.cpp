@@ -19,22 +19,22 @@ QIcon CommandIcon(const char* image, int size)
 
 CCommandSet::CCommandSet(QWidget* owner) : QObject(owner), m_pOwner(owner)
 {
-    for (const CommandSpec& spec : CommandTable()) {
-        auto* action = new QAction(QString::fromUtf8(spec.text), owner);
-        action->setObjectName(QStringLiteral("command%1").arg(spec.id));
-        action->setData(spec.id);
-        action->setShortcuts(spec.keys);
+    for (const CommandRow& row : CommandTable()) {
+        auto* action = new QAction(QString::fromUtf8(row.text), owner);
+        action->setObjectName(QStringLiteral("command%1").arg(row.id));
+        action->setData(row.id);
+        action->setShortcuts(row.keys);
         action->setShortcutContext(Qt::WindowShortcut);
-        const QString prompt = QString::fromUtf8(spec.prompt);
+        const QString prompt = QString::fromUtf8(row.prompt);
         action->setStatusTip(prompt.section(u'\n', 0, 0));
         if (prompt.contains(u'\n'))
             action->setToolTip(prompt.section(u'\n', 1));
-        if (spec.image)
-            action->setIcon(CommandIcon(spec.image, 16));
+        if (row.image)
+            action->setIcon(CommandIcon(row.image, 16));
         // Nothing carries it out until someone connects to it.
         action->setEnabled(false);
         owner->addAction(action);
-        m_actions.insert(spec.id, action);
+        m_actions.insert(row.id, action);
     }
 }
 
@@ -50,12 +50,12 @@ QMenu* CCommandSet::Menu(CommandMenu placement)
     auto* menu = new QMenu(title, m_pOwner);
     if (m_pStyle)
         menu->setStyle(m_pStyle);
-    for (const CommandSpec& spec : CommandTable()) {
-        if (spec.menu != placement)
+    for (const CommandRow& row : CommandTable()) {
+        if (row.menu != placement)
             continue;
-        if (spec.separatorBefore && !menu->isEmpty())
+        if (row.separatorBefore && !menu->isEmpty())
             menu->addSeparator();
-        menu->addAction(Action(spec.id));
+        menu->addAction(Action(row.id));
     }
     m_menus.insert(placement, menu);
     return menu;
@@ -63,27 +63,27 @@ QMenu* CCommandSet::Menu(CommandMenu placement)
 
 void CCommandSet::FillToolBar(QToolBar* toolBar)
 {
-    QList<const CommandSpec*> items;
-    for (const CommandSpec& spec : CommandTable()) {
-        if (spec.toolLabel)
-            items << &spec;
+    QList<const CommandRow*> items;
+    for (const CommandRow& row : CommandTable()) {
+        if (row.toolLabel)
+            items << &row;
     }
-    std::sort(items.begin(), items.end(), [](const CommandSpec* a, const CommandSpec* b) { return a->toolOrder < b->toolOrder; });
+    std::sort(items.begin(), items.end(), [](const CommandRow* a, const CommandRow* b) { return a->toolOrder < b->toolOrder; });
     QList<QToolButton*> buttons;
-    for (const CommandSpec* spec : items) {
-        if (spec->toolSeparatorBefore && !buttons.isEmpty())
+    for (const CommandRow* row : items) {
+        if (row->toolSeparatorBefore && !buttons.isEmpty())
             toolBar->addSeparator();
-        QAction* command = Action(spec->id);
+        QAction* command = Action(row->id);
         // The toolbar shows its own label and the 24 x 24 picture.
         auto* button = new QToolButton(toolBar);
-        const QString label = QString::fromUtf8(spec->toolLabel);
-        const QIcon icon = CommandIcon(spec->image, 24);
+        const QString label = QString::fromUtf8(row->toolLabel);
+        const QIcon icon = CommandIcon(row->image, 24);
         button->setDefaultAction(command);
         button->setText(label);
         button->setIcon(icon);
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setAutoRaise(true);
-        button->setObjectName(QStringLiteral("toolButton%1").arg(spec->id));
+        button->setObjectName(QStringLiteral("toolButton%1").arg(row->id));
         connect(command, &QAction::changed, button, [button, label, icon]() {
             button->setText(label);
             button->setIcon(icon);

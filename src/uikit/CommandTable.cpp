@@ -13,10 +13,10 @@ QKeySequence Keys(QKeyCombination combination)
 
 } // namespace
 
-const QList<CommandSpec>& CommandTable()
+const QList<CommandRow>& CommandTable()
 {
     // clang-format off
-    static const QList<CommandSpec> table = {
+    static const QList<CommandRow> table = {
         // id, text, keys, prompt, image, menu, separator before, tool label, tool order, tool separator before
         {ID_NEW_ACCOUNT, "新增(&N)", {Keys(Qt::CTRL | Qt::Key_N)}, "新增郵件帳號\n新增", "new_account", M::Account, false, "新增", 1, false},
         {ID_REMOVE_ACCOUNT, "刪除(&R)", {Keys(Qt::CTRL | Qt::Key_R)}, "移除郵件帳號\n移除", "remove_account", M::Account, false, "移除", 2, false},
@@ -45,11 +45,11 @@ const QList<CommandSpec>& CommandTable()
     return table;
 }
 
-const CommandSpec* FindCommandSpec(int id)
+const CommandRow* FindCommandRow(int id)
 {
-    for (const CommandSpec& spec : CommandTable()) {
-        if (spec.id == id)
-            return &spec;
+    for (const CommandRow& row : CommandTable()) {
+        if (row.id == id)
+            return &row;
     }
     return nullptr;
 }

@@ -9,7 +9,7 @@ enum class CommandMenu { None, Account, Mail, Tools, Help };
 // One row of the program's command table: everything that describes a
 // command. Adding a command is adding a row; CCommandSet builds the actions,
 // the menus, the toolbar and the message list's context menu from it.
-struct CommandSpec
+struct CommandRow
 {
     int id;                     // CommandId
     const char* text;           // menu text, with its "&" mnemonic
@@ -24,8 +24,8 @@ struct CommandSpec
 };
 
 // The table, in menu order.
-const QList<CommandSpec>& CommandTable();
+const QList<CommandRow>& CommandTable();
 // The row of a command; nullptr for an id not in the table.
-const CommandSpec* FindCommandSpec(int id);
+const CommandRow* FindCommandRow(int id);
 // The menu titles, in menu-bar order.
 QList<QPair<CommandMenu, const char*>> MenuTitles();

@@ -550,18 +550,18 @@ private slots:
     void everyRowOfTheCommandTableIsAnAction()
     {
         Open();
-        for (const CommandSpec& spec : CommandTable()) {
-            QAction* action = m_frame->Command(spec.id);
-            QVERIFY2(action, qPrintable(QString::number(spec.id)));
-            QCOMPARE(action->objectName(), QStringLiteral("command%1").arg(spec.id));
-            QCOMPARE(action->data().toInt(), spec.id);
-            QCOMPARE(action->text(), QString::fromUtf8(spec.text));
-            QCOMPARE(action->shortcuts(), spec.keys);
-            const QString prompt = QString::fromUtf8(spec.prompt);
+        for (const CommandRow& row : CommandTable()) {
+            QAction* action = m_frame->Command(row.id);
+            QVERIFY2(action, qPrintable(QString::number(row.id)));
+            QCOMPARE(action->objectName(), QStringLiteral("command%1").arg(row.id));
+            QCOMPARE(action->data().toInt(), row.id);
+            QCOMPARE(action->text(), QString::fromUtf8(row.text));
+            QCOMPARE(action->shortcuts(), row.keys);
+            const QString prompt = QString::fromUtf8(row.prompt);
             QCOMPARE(action->statusTip(), prompt.section(u'\n', 0, 0));
             if (prompt.contains(u'\n'))
                 QCOMPARE(action->toolTip(), prompt.section(u'\n', 1));
-            QCOMPARE(action->icon().isNull(), spec.image == nullptr);
+            QCOMPARE(action->icon().isNull(), row.image == nullptr);
         }
     }
 
@@ -577,22 +577,22 @@ private slots:
             for (QAction* item : menus[m]->menu()->actions())
                 shown << (item->isSeparator() ? QStringLiteral("-") : QString::number(item->data().toInt()));
             QStringList expected;
-            for (const CommandSpec& spec : CommandTable()) {
-                if (spec.menu != placement)
+            for (const CommandRow& row : CommandTable()) {
+                if (row.menu != placement)
                     continue;
-                if (spec.separatorBefore && !expected.isEmpty())
+                if (row.separatorBefore && !expected.isEmpty())
                     expected << QStringLiteral("-");
-                expected << QString::number(spec.id);
+                expected << QString::number(row.id);
             }
             QCOMPARE(shown, expected);
         }
         // The mail menu is also the list's context menu.
         QCOMPARE(m_frame->MailMenu(), menus[1]->menu());
 
-        QList<const CommandSpec*> tools;
-        for (const CommandSpec& spec : CommandTable()) {
-            if (spec.toolLabel)
-                tools << &spec;
+        QList<const CommandRow*> tools;
+        for (const CommandRow& row : CommandTable()) {
+            if (row.toolLabel)
+                tools << &row;
         }
         std::sort(tools.begin(), tools.end(), [](auto* a, auto* b) { return a->toolOrder < b->toolOrder; });
         QStringList shown;
@@ -606,10 +606,10 @@ private slots:
             QVERIFY(button);
             shown << button->objectName() + u'=' + button->text();
         }
-        for (const CommandSpec* spec : tools) {
-            if (spec->toolSeparatorBefore && !expected.isEmpty())
+        for (const CommandRow* row : tools) {
+            if (row->toolSeparatorBefore && !expected.isEmpty())
                 expected << QStringLiteral("-");
-            expected << QStringLiteral("toolButton%1=").arg(spec->id) + QString::fromUtf8(spec->toolLabel);
+            expected << QStringLiteral("toolButton%1=").arg(row->id) + QString::fromUtf8(row->toolLabel);
         }
         QCOMPARE(shown, expected);
     }
