@@ -16,15 +16,10 @@ struct Piece
     QByteArray bytes;   // decoded bytes, or the plain text as it stood
 };
 
-bool IsLinearSpace(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 bool IsLinearSpace(QByteArrayView text)
 {
     for (char c : text) {
-        if (!IsLinearSpace(c))
+        if (!mb::IsWhiteSpace(c))
             return false;
     }
     return true;
@@ -45,7 +40,7 @@ public:
         if (from >= m_asked && from <= m_answer)
             return m_answer;
         qsizetype i = from;
-        while (i < m_text.size() && m_text[i] != '?' && !IsLinearSpace(m_text[i]))
+        while (i < m_text.size() && m_text[i] != '?' && !mb::IsWhiteSpace(m_text[i]))
             ++i;
         m_asked = from;
         m_answer = i;

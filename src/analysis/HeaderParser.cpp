@@ -29,8 +29,7 @@ bool IsSpaceOrTab(char c)
 QByteArray TrimLeading(const QByteArray& value)
 {
     qsizetype i = 0;
-    while (i < value.size() && (IsSpaceOrTab(value[i]) || value[i] == '\r' || value[i] == '\n'
-                                || value[i] == '\v' || value[i] == '\f')) {
+    while (i < value.size() && mb::IsWhiteSpace(value[i])) {
         ++i;
     }
     return value.mid(i);

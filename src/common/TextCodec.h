@@ -27,6 +27,13 @@ QByteArray AsciiLower(QByteArray bytes);
 QString AsciiLower(QString text);
 QByteArray AsciiUpper(QByteArray bytes);
 
+// White space as mail and POP3 text knows it: space, tab, CR, LF, vertical
+// tab and form feed.
+constexpr bool IsWhiteSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
+}
+
 // The encoding a text file shows: its byte-order mark (UTF-8, UTF-16 or
 // UTF-32), or UTF-16 without one when nearly every other byte is zero.
 // Nothing when it shows none.

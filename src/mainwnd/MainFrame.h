@@ -1,29 +1,26 @@
 #pragma once
 
 #include "common/BusyGate.h"
-#include "mainwnd/DeleteAllSpamCommand.h"
-#include "mainwnd/FrameTexts.h"
-#include "mainwnd/ImportCommands.h"
 #include "data/Database.h"
 #include "data/DatabaseFile.h"
 #include "data/PasswordScrambler.h"
-#include "preview/SkimmerDoc.h"
-#include "preview/PreviewFlows.h"
+#include "mainwnd/DeleteAllSpamCommand.h"
+#include "mainwnd/FrameTexts.h"
+#include "mainwnd/ImportCommands.h"
 #include "preview/MessageRows.h"
+#include "preview/PreviewFlows.h"
+#include "preview/SkimmerDoc.h"
 #include "uikit/OwnerDrawMenu.h"
 
-#include <QHash>
 #include <QMainWindow>
 
-#include <functional>
+#include <memory>
 #include <optional>
 
-#include <memory>
-
 class CAccountToolBar;
-class CTrayIcon;
-class CCommandSet;
 class CColorEdit;
+class CCommandSet;
+class CTrayIcon;
 class CFrameSplitter;
 class CSkimmerView;
 class QLabel;

@@ -33,11 +33,6 @@ const QString kNoResponse = QStringLiteral("無法回應，中斷連線！");
 const QString kConnectedText = QStringLiteral("連線到郵件伺服器");
 const QString kDisconnectedText = QStringLiteral("中斷連線");
 
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f';
-}
-
 // Splits at the first space or tab; false when there is neither.
 bool SplitAtBlank(QByteArrayView text, QByteArrayView& before, QByteArrayView& after)
 {
@@ -68,7 +63,7 @@ QList<QByteArray> DataLines(const QByteArray& reply)
 int ParseLeadingInt(QByteArrayView text)
 {
     qsizetype i = 0;
-    while (i < text.size() && IsBlank(text[i]))
+    while (i < text.size() && mb::IsWhiteSpace(text[i]))
         ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-'))

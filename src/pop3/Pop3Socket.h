@@ -23,7 +23,7 @@ enum class Pop3Error {
     Timeout,        // no complete reply before the deadline
     Negative,       // the server answered with something other than +OK
     BadReply,       // a reply we cannot use (STAT without a space, and the like)
-    TooLarge,       // a reply beyond CPop3ReplyBuffer::kMaxReplyBytes
+    TooLarge,       // a reply, or its status line, beyond what CPop3ReplyBuffer takes
     BadCommand,     // an argument would have split the command line
     Aborted,        // Abort() ended the wait
 };
