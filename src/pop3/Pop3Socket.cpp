@@ -3,7 +3,9 @@
 #include "data/Pop3Account.h"
 #include "common/TextCodec.h"
 #include "pop3/Pop3StatusSink.h"
+#include "pop3/TlsConfiguration.h"
 
+#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -32,6 +34,30 @@ const QString kCannotConnect = QStringLiteral("無法連線到遠端伺服器！
 const QString kNoResponse = QStringLiteral("無法回應，中斷連線！");
 const QString kConnectedText = QStringLiteral("連線到郵件伺服器");
 const QString kDisconnectedText = QStringLiteral("中斷連線");
+const QString kTlsFailedText = QStringLiteral("無法建立加密連線（SSL/TLS）！");
+const QString kCertificateText = QStringLiteral("無法驗證伺服器的憑證，連線已中止！");
+const QString kTlsGoneText = QStringLiteral("伺服器不再提供加密連線，為保護密碼已停止登入！");
+const QString kNoApopText = QStringLiteral("伺服器不支援 APOP 登入！");
+const QString kEncryptedText = QStringLiteral("已建立加密連線（%1）");
+
+// A SASL initial response may make the AUTH line at most this long (RFC
+// 5034, section 4); a longer one follows the server's "+ " on its own line.
+constexpr qsizetype kMaxAuthLine = 255;
+
+// The APOP timestamp of a greeting: "<...>" holding no white space, or empty.
+QByteArray ApopTimestamp(const QByteArray& greeting)
+{
+    const qsizetype open = greeting.indexOf('<');
+    const qsizetype close = open < 0 ? -1 : greeting.indexOf('>', open + 1);
+    if (close < open + 2)
+        return {};
+    const QByteArray stamp = greeting.mid(open, close - open + 1);
+    for (char c : stamp) {
+        if (mb::IsWhiteSpace(c) || uchar(c) < 0x21 || uchar(c) > 0x7e)
+            return {};
+    }
+    return stamp;
+}
 
 // Splits at the first space or tab; false when there is neither.
 bool SplitAtBlank(QByteArrayView text, QByteArrayView& before, QByteArrayView& after)
@@ -81,6 +107,7 @@ CPop3Socket::CPop3Socket(QObject* parent) : QObject(parent)
 {
     connect(&m_socket, &QTcpSocket::connected, this, &CPop3Socket::OnConnect);
     connect(&m_socket, &QTcpSocket::disconnected, this, &CPop3Socket::OnClose);
+    connect(&m_socket, &QSslSocket::sslErrors, this, &CPop3Socket::OnSslErrors);
 }
 
 CPop3Socket::~CPop3Socket()
@@ -131,6 +158,62 @@ void CPop3Socket::OnClose()
     }
 }
 
+void CPop3Socket::OnSslErrors(const QList<QSslError>& errors)
+{
+    // Only the very certificate the user chose to trust for this server may
+    // stand in for one that verifies.
+    const QSslCertificate peer = m_socket.peerCertificate();
+    if (!m_trustedSha256.isEmpty() && !peer.isNull()
+        && peer.digest(QCryptographicHash::Sha256) == m_trustedSha256) {
+        m_socket.ignoreSslErrors(errors);
+        return;
+    }
+    m_certificateProblem = CCertificateProblem{m_strHost, m_nPort, peer, errors};
+}
+
+QString CPop3Socket::TlsProtocolText() const
+{
+    if (!m_socket.isEncrypted())
+        return {};
+    switch (m_socket.sessionProtocol()) {
+    case QSsl::TlsV1_2:
+        return QStringLiteral("TLS 1.2");
+    case QSsl::TlsV1_3:
+        return QStringLiteral("TLS 1.3");
+    default:
+        return QStringLiteral("TLS");
+    }
+}
+
+bool CPop3Socket::WaitForEncryption()
+{
+    const QDeadlineTimer deadline = ConnectDeadline();
+    while (!m_socket.isEncrypted()) {
+        if (m_socket.state() != QAbstractSocket::ConnectedState || deadline.hasExpired() || m_bAborted) {
+            CloseSocket();
+            if (m_bConnected) {
+                m_bConnected = false;
+                if (m_pSink)
+                    m_pSink->OnDisconnected();
+            }
+            if (m_bAborted)
+                return Fail(Pop3Error::Aborted);
+            if (!m_certificateProblem.IsEmpty()) {
+                Report(kCertificateText);
+                return Fail(Pop3Error::Certificate);
+            }
+            Report(kTlsFailedText);
+            return Fail(Pop3Error::Tls);
+        }
+        WaitForActivity(deadline);
+    }
+    const QString protocol = TlsProtocolText();
+    Report(kEncryptedText.arg(protocol));
+    if (m_pSink)
+        m_pSink->OnEncrypted(protocol);
+    return true;
+}
+
 void CPop3Socket::Abort()
 {
     m_bAborted = true;
@@ -149,6 +232,7 @@ void CPop3Socket::WaitForActivity(const QDeadlineTimer& deadline)
     connect(&m_socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
     connect(&m_socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
     connect(&m_socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    connect(&m_socket, &QSslSocket::encrypted, &loop, &QEventLoop::quit);
     // remainingTime() is -1 for a deadline that never expires and may exceed
     // what a timer interval (an int of milliseconds) can hold.
     const qint64 remaining = deadline.isForever() ? std::numeric_limits<int>::max() : deadline.remainingTime();
@@ -168,7 +252,7 @@ QDeadlineTimer CPop3Socket::ConnectDeadline() const
     return QDeadlineTimer(std::chrono::seconds(seconds));
 }
 
-bool CPop3Socket::OpenConnection(const QString& host, quint16 port)
+bool CPop3Socket::OpenConnection(const QString& host, quint16 port, bool tls)
 {
     if (m_bConnected)
         Quit();
@@ -177,7 +261,18 @@ bool CPop3Socket::OpenConnection(const QString& host, quint16 port)
 
     m_replies.DiscardPending();
     m_lastError = Pop3Error::None;
-    m_socket.connectToHost(host, port);
+    m_strHost = host;
+    m_nPort = port;
+    m_certificateProblem = CCertificateProblem();
+    m_capabilities = {};
+    m_bUtf8 = false;
+    // The host name given here is the name the certificate must carry, and
+    // the name sent with the handshake (SNI).
+    m_socket.setSslConfiguration(Pop3TlsConfiguration());
+    if (tls)
+        m_socket.connectToHostEncrypted(host, port);
+    else
+        m_socket.connectToHost(host, port);
     const QDeadlineTimer deadline = ConnectDeadline();
     while (m_socket.state() != QAbstractSocket::ConnectedState) {
         if (m_socket.state() == QAbstractSocket::UnconnectedState || deadline.hasExpired()
@@ -197,7 +292,7 @@ bool CPop3Socket::OpenConnection(const QString& host, quint16 port)
         WaitForActivity(deadline);
     }
     m_bConnected = true;
-    return true;
+    return !tls || WaitForEncryption();
 }
 
 bool CPop3Socket::IsConnectionClosed()
@@ -213,10 +308,7 @@ bool CPop3Socket::IsConnectionClosed()
 
 bool CPop3Socket::SendCommand(const QByteArray& line)
 {
-    QString shown = QString::fromUtf8(line);
-    if (line.startsWith("PASS "))
-        shown = QStringLiteral("PASS ****"); // the password stays in the session
-    return SendLine(line, shown);
+    return SendLine(line, QString::fromUtf8(line));
 }
 
 bool CPop3Socket::SendLine(const QByteArray& line, const QString& shown)
@@ -301,9 +393,10 @@ bool CPop3Socket::ReadReply(QByteArray& out, ReplyShape shape)
     }
 }
 
-bool CPop3Socket::ReadStatus()
+bool CPop3Socket::ReadStatus(QByteArray* reply)
 {
-    QByteArray line;
+    QByteArray own;
+    QByteArray& line = reply ? *reply : own;
     if (!ReadReply(line, ReplyShape::SingleLine))
         return false;
     Report(QString::fromUtf8(line));
@@ -317,11 +410,107 @@ bool CPop3Socket::ReadStatus()
 bool CPop3Socket::Login(const QString& host, const QByteArray& user, const QByteArray& password,
                         quint16 port)
 {
-    if (!OpenConnection(host, port))
+    return Login(host, port, user, password, CPop3LoginOptions{});
+}
+
+bool CPop3Socket::Capa(CPop3Capabilities& caps)
+{
+    caps = {};
+    QByteArray reply;
+    if (!SendCommand("CAPA"))
         return false;
-    const bool ok = ReadStatus()                                     // greeting
-        && SendCommand("USER " + user) && ReadStatus()
-        && SendCommand("PASS " + password) && ReadStatus();
+    if (!ReadReply(reply, ReplyShape::MultiLine)) {
+        // A server from before CAPA says no, and that is all.
+        if (m_lastError != Pop3Error::Negative)
+            return false;
+        m_lastError = Pop3Error::None;
+        return true;
+    }
+    Report(StatusLineOf(reply));
+    caps = CPop3Capabilities::Parse(reply);
+    return true;
+}
+
+bool CPop3Socket::StartTls()
+{
+    if (!m_bConnected)
+        return Fail(Pop3Error::ConnectionLost);
+    if (!SendCommand("STLS") || !ReadStatus())
+        return false;
+    // Whatever came after the +OK was sent in the clear, by the server or by
+    // someone on the way: it is no answer to anything asked inside TLS.
+    m_replies.DiscardPending();
+    m_socket.readAll();
+    m_capabilities = {};
+    m_socket.startClientEncryption();
+    return WaitForEncryption();
+}
+
+bool CPop3Socket::Authenticate(const QByteArray& user, const QByteArray& password, bool apop)
+{
+    if (apop) {
+        if (m_apopTimestamp.isEmpty()) {
+            Report(kNoApopText);
+            return Fail(Pop3Error::NoApop);
+        }
+        const QByteArray digest = QCryptographicHash::hash(m_apopTimestamp + password, QCryptographicHash::Md5).toHex();
+        return SendLine("APOP " + user + ' ' + digest, QStringLiteral("APOP %1 ****").arg(QString::fromUtf8(user)))
+            && ReadStatus();
+    }
+    if (m_socket.isEncrypted() && m_capabilities.HasSasl("PLAIN")) {
+        // RFC 4616: no authorisation identity, the user, the password.
+        const QByteArray response = (QByteArray(1, '\0') + user + '\0' + password).toBase64();
+        const QByteArray line = "AUTH PLAIN " + response;
+        if (line.size() <= kMaxAuthLine)
+            return SendLine(line, QStringLiteral("AUTH PLAIN ****")) && ReadStatus();
+        QByteArray go;
+        if (!SendCommand("AUTH PLAIN") || !ReadReply(go, ReplyShape::SingleLine))
+            return false;
+        if (!go.startsWith('+') || StartsWithOk(go)) {
+            Report(QString::fromUtf8(go));
+            return Fail(Pop3Error::Negative);
+        }
+        return SendLine(response, QStringLiteral("****")) && ReadStatus();
+    }
+    return SendCommand("USER " + user) && ReadStatus()
+        && SendLine("PASS " + password, QStringLiteral("PASS ****")) && ReadStatus();
+}
+
+bool CPop3Socket::Login(const QString& host, quint16 port, const QByteArray& user, const QByteArray& password,
+                        const CPop3LoginOptions& options)
+{
+    m_trustedSha256 = options.trustedSha256;
+    m_apopTimestamp.clear();
+    if (!OpenConnection(host, port, options.security == Pop3Security::Tls))
+        return false;
+
+    QByteArray greeting;
+    bool ok = ReadStatus(&greeting);
+    m_apopTimestamp = ok ? ApopTimestamp(greeting) : QByteArray();
+    ok = ok && Capa(m_capabilities);
+    if (ok && !m_socket.isEncrypted() && options.security != Pop3Security::None) {
+        if (m_capabilities.bStls) {
+            // A server that offers STLS and then refuses it is taken at its
+            // word only when it never spoke TLS with us.
+            ok = StartTls() || (!options.bRequireTls && m_lastError == Pop3Error::Negative);
+            if (ok && m_socket.isEncrypted())
+                ok = Capa(m_capabilities); // what was said in the clear no longer counts
+            else if (!ok && m_lastError == Pop3Error::Negative) {
+                Report(kTlsGoneText);
+                Fail(Pop3Error::TlsRequired);
+            }
+        } else if (options.bRequireTls) {
+            Report(kTlsGoneText);
+            ok = Fail(Pop3Error::TlsRequired);
+        }
+    }
+    if (ok && m_capabilities.bUtf8) {
+        // RFC 6856: headers then come as their senders wrote them. A refusal
+        // only means they do not.
+        m_bUtf8 = SendCommand("UTF8") && ReadStatus();
+        ok = m_bUtf8 || m_lastError == Pop3Error::Negative;
+    }
+    ok = ok && Authenticate(user, password, options.bApop);
     if (!ok) {
         const Pop3Error why = m_lastError;
         Quit();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "pop3/CertificateProblem.h"
+#include "pop3/Pop3Capabilities.h"
+#include "pop3/Pop3LoginOptions.h"
 #include "pop3/Pop3ReplyBuffer.h"
 
 #include <QByteArray>
@@ -8,7 +11,7 @@
 #include <QMap>
 #include <QObject>
 #include <QString>
-#include <QTcpSocket>
+#include <QSslSocket>
 
 class CPop3StatusSink;
 class QEventLoop;
@@ -26,9 +29,14 @@ enum class Pop3Error {
     TooLarge,       // a reply, or its status line, beyond what CPop3ReplyBuffer takes
     BadCommand,     // an argument would have split the command line
     Aborted,        // Abort() ended the wait
+    Tls,            // the TLS handshake failed or never completed
+    Certificate,    // the server's certificate did not verify and is not trusted
+    TlsRequired,    // the server no longer offers TLS, and this server had it
+    NoApop,         // APOP was asked for, and the greeting offers none
 };
 
-// One POP3 session over one TCP connection, on the interface thread. Every
+// One POP3 session over one TCP connection, in the clear or inside TLS (from
+// the first byte, or after STLS), on the interface thread. Every
 // wait runs a nested event loop that wakes on socket activity or the
 // deadline, so the interface stays live (and commands may arrive) meanwhile,
 // and a silent server costs no CPU. Every operation answers true or false and
@@ -46,17 +54,30 @@ public:
     qint32 m_nTimeout = 60; // seconds; a limit on each whole reply
     bool m_bConnected = false;
 
-    // Connection and reply layer.
-    bool OpenConnection(const QString& host, quint16 port);
+    // Connection and reply layer. With `tls`, the handshake follows the
+    // connection at once (see WaitForEncryption).
+    bool OpenConnection(const QString& host, quint16 port, bool tls = false);
     bool SendCommand(const QByteArray& line);
     // Reads one reply; out holds it without its terminator. A multi-line read
     // fails as soon as a negative status line has arrived.
     bool ReadReply(QByteArray& out, ReplyShape shape);
-    bool ReadStatus();
+    // Reads a single-line reply and fails unless it is +OK; `reply` gets it.
+    bool ReadStatus(QByteArray* reply = nullptr);
     bool IsConnectionClosed();
 
     // Commands.
+    // Connects, protects the link as `options` say, and logs in: with APOP
+    // when asked, with SASL PLAIN when the server offers it inside TLS, with
+    // USER and PASS otherwise. Nothing of the user's goes out before the link
+    // is as safe as the options demand.
+    bool Login(const QString& host, quint16 port, const QByteArray& user, const QByteArray& password,
+               const CPop3LoginOptions& options);
+    // The same with the automatic security.
     bool Login(const QString& host, const QByteArray& user, const QByteArray& password, quint16 port);
+    // Asks for the capabilities; a server that knows no CAPA has none.
+    bool Capa(CPop3Capabilities& caps);
+    // Upgrades the link with STLS (RFC 2595).
+    bool StartTls();
     bool Stat(int& count, int& size);
     bool List(QList<quint32>& sizes, int message = -1);
     bool Top(QByteArray& out, int message, int lines);
@@ -71,10 +92,24 @@ public:
     void Abort();
 
     Pop3Error LastError() const { return m_lastError; }
+    // The certificate that ended the last handshake, if one did.
+    const CCertificateProblem& CertificateProblem() const { return m_certificateProblem; }
+    // What the server said it can do, in the current state of the link.
+    const CPop3Capabilities& Capabilities() const { return m_capabilities; }
+    bool IsEncrypted() const { return m_socket.isEncrypted(); }
+    // "TLS 1.3" and the like while encrypted, empty otherwise.
+    QString TlsProtocolText() const;
+    // True when the server acknowledged UTF8: its headers come as sent.
+    bool IsUtf8() const { return m_bUtf8; }
 
 private:
     void OnConnect();
     void OnClose();
+    void OnSslErrors(const QList<QSslError>& errors);
+    // Waits for the running TLS handshake; a certificate that does not
+    // verify and is not the trusted one ends it.
+    bool WaitForEncryption();
+    bool Authenticate(const QByteArray& user, const QByteArray& password, bool apop);
     void Report(const QString& text);
     bool Fail(Pop3Error error);
     void CloseSocket();
@@ -83,8 +118,15 @@ private:
     QDeadlineTimer ConnectDeadline() const;
     bool SendLine(const QByteArray& line, const QString& shown);
 
-    QTcpSocket m_socket;
+    QSslSocket m_socket;
     CPop3ReplyBuffer m_replies;
+    QString m_strHost;
+    quint16 m_nPort = 0;
+    QByteArray m_trustedSha256;
+    CCertificateProblem m_certificateProblem;
+    CPop3Capabilities m_capabilities;
+    QByteArray m_apopTimestamp; // from the greeting
+    bool m_bUtf8 = false;
     QEventLoop* m_pWait = nullptr;
     Pop3Error m_lastError = Pop3Error::None;
     bool m_bClosing = false; // our own close, not the peer's

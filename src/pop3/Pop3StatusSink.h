@@ -11,5 +11,7 @@ public:
 
     virtual void ShowText(const QString& text) { Q_UNUSED(text); }
     virtual void OnConnected() {}
+    // The link is now inside TLS; `protocol` is "TLS 1.3" and the like.
+    virtual void OnEncrypted(const QString& protocol) { Q_UNUSED(protocol); }
     virtual void OnDisconnected() {}
 };

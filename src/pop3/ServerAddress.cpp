@@ -70,6 +70,15 @@ bool ParseServerText(const QString& text, CServerAddress& address, QString* erro
         rest = rest.mid(sep + 3);
         if (rest.endsWith(u'/'))
             rest.chop(1);
+        // The only user part a server text holds is the login method.
+        if (const qsizetype at = rest.indexOf(u'@'); at >= 0) {
+            const QString login = rest.left(at).toLower();
+            if (login == QStringLiteral(";auth=+apop"))
+                parsed.apop = true;
+            else if (login != QStringLiteral(";auth=*"))
+                return Fail(error, QStringLiteral("伺服器名稱前只能寫登入方式「;AUTH=+APOP@」。"));
+            rest = rest.mid(at + 1);
+        }
     }
 
     QString portText;
@@ -125,14 +134,17 @@ QString FormatServerText(const CServerAddress& address)
     if (host.contains(u':'))
         host = u'[' + host + u']';
     const QString port = address.port != 0 ? QStringLiteral(":%1").arg(address.port) : QString();
+    const QString login = address.apop ? QStringLiteral(";AUTH=+APOP@") : QString();
     switch (address.security) {
     case Pop3Security::Auto:
-        // Plain POP3 on 995 must say so: a bare ":995" reads as TLS.
-        return address.port == kPop3sPort ? QStringLiteral("pop3://") + host + port : host + port;
+        // Plain POP3 on 995 must say so: a bare ":995" reads as TLS; so must
+        // a login method, which only a URL can carry.
+        return address.port == kPop3sPort || address.apop ? QStringLiteral("pop3://") + login + host + port
+                                                          : host + port;
     case Pop3Security::Tls:
-        return QStringLiteral("pop3s://") + host + port;
+        return QStringLiteral("pop3s://") + login + host + port;
     case Pop3Security::None:
-        return QStringLiteral("pop3+plain://") + host + port;
+        return QStringLiteral("pop3+plain://") + login + host + port;
     }
     return host + port;
 }

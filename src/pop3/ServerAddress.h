@@ -11,12 +11,14 @@ enum class Pop3Security {
 
 // Where a session goes, as the account's one server text says it:
 //   host, host:port, [v6addr]:port, pop3://host[:port], pop3s://host[:port],
-//   and pop3+plain://host[:port] for "no encryption".
+//   and pop3+plain://host[:port] for "no encryption". A URL may name APOP
+//   as its login the way POP URLs do (RFC 2384): pop3://;AUTH=+APOP@host.
 struct CServerAddress
 {
     QString host;
     quint16 port = 0; // 0: the security's own port
     Pop3Security security = Pop3Security::Auto;
+    bool apop = false; // log in with APOP instead of a clear password
 
     // The port to connect to; `plainPort` stands for 110 (it can be moved).
     quint16 EffectivePort(quint16 plainPort = 110) const;

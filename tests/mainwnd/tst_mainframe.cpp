@@ -294,7 +294,7 @@ private slots:
 
     void busyRefusesAndEmptiesTheHeader()
     {
-        CFakePop3Server silent({Say("+OK\r\n"), Say("+OK\r\n"), Say("+OK\r\n"), Silence(), Say("+OK\r\n")});
+        CFakePop3Server silent({Say("+OK\r\n"), Say("-ERR\r\n"), Say("+OK\r\n"), Say("+OK\r\n"), Silence(), Say("+OK\r\n")});
         WriteDatabase(2);
         Open();
         m_frame->SetPop3Port(silent.Port());
@@ -359,17 +359,17 @@ private slots:
         CUserDatabase db;
         db.m_arrAccounts.append(Account(0, QStringLiteral("big5"), user, password, 10));
         QVERIFY(db.Save(m_dbPath));
-        CFakePop3Server server({Say("+OK\r\n"), Say("+OK\r\n"), Say("-ERR no\r\n"), Say("+OK bye\r\n")});
+        CFakePop3Server server({Say("+OK\r\n"), Say("-ERR\r\n"), Say("+OK\r\n"), Say("-ERR no\r\n"), Say("+OK bye\r\n")});
         Open();
         m_frame->SetPop3Port(server.Port());
         m_frame->OnReceiveMail();
-        QCOMPARE(server.Received().value(0), "USER " + user);
-        QCOMPARE(server.Received().value(1), "PASS " + password);
+        QCOMPARE(server.Received().value(1), "USER " + user);
+        QCOMPARE(server.Received().value(2), "PASS " + password);
     }
 
     void closeQuestionCancelKeepsTheWindow()
     {
-        CFakePop3Server silent({Say("+OK\r\n"), Say("+OK\r\n"), Say("+OK\r\n"), Silence(), Say("+OK\r\n")});
+        CFakePop3Server silent({Say("+OK\r\n"), Say("-ERR\r\n"), Say("+OK\r\n"), Say("+OK\r\n"), Silence(), Say("+OK\r\n")});
         WriteDatabase(1);
         Open();
         m_frame->SetPop3Port(silent.Port());
@@ -389,7 +389,7 @@ private slots:
 
     void closeDuringAReceiveEndsTheSessionAndSaves()
     {
-        CFakePop3Server silent({Say("+OK\r\n"), Say("+OK\r\n"), Say("+OK\r\n"), Silence(), Say("+OK bye\r\n")});
+        CFakePop3Server silent({Say("+OK\r\n"), Say("-ERR\r\n"), Say("+OK\r\n"), Say("+OK\r\n"), Silence(), Say("+OK bye\r\n")});
         WriteDatabase(1);
         Open();
         m_frame->SetPop3Port(silent.Port());

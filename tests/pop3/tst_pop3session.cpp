@@ -34,11 +34,13 @@ public:
 
 const FakeTurn kGreeting = Say("+OK ready\r\n");
 const FakeTurn kOk = Say("+OK\r\n");
+// A server from before capabilities were listed.
+const FakeTurn kNoCapa = Say("-ERR unknown command\r\n");
 
 // A server that accepts USER and PASS, then plays the rest of the script.
 QList<FakeTurn> LoggedIn(const QList<FakeTurn>& rest)
 {
-    return QList<FakeTurn>{kGreeting, kOk, kOk} + rest;
+    return QList<FakeTurn>{kGreeting, kNoCapa, kOk, kOk} + rest;
 }
 
 struct Session
@@ -72,7 +74,7 @@ QList<QByteArray> Lines(std::initializer_list<const char*> lines)
 }
 
 // A POP3 server on its own thread, so that it answers while the test's
-// thread is busy: greeting, +OK to USER and PASS, "+OK 3 30" to STAT, +OK to
+// thread is busy: greeting, -ERR to CAPA, +OK to USER and PASS, "+OK 3 30" to STAT, +OK to
 // anything else; it stops after QUIT or when the client goes.
 class CThreadedServer
 {
@@ -116,7 +118,7 @@ private:
             for (qsizetype end; open && (end = pending.indexOf("\r\n")) >= 0;) {
                 const QByteArray line = pending.left(end);
                 pending.remove(0, end + 2);
-                open = say(line == "STAT" ? "+OK 3 30\r\n" : "+OK\r\n") && line != "QUIT";
+                open = say(line == "STAT" ? "+OK 3 30\r\n" : line == "CAPA" ? "-ERR\r\n" : "+OK\r\n") && line != "QUIT";
             }
         }
         ::close(client);
@@ -147,7 +149,7 @@ private slots:
         s.socket.Quit();
         QVERIFY(!s.socket.m_bConnected);
         QCOMPARE(s.sink.disconnected, 1);
-        QCOMPARE(server.Received(), Lines({"USER bob", "PASS pw", "QUIT"}));
+        QCOMPARE(server.Received(), Lines({"CAPA", "USER bob", "PASS pw", "QUIT"}));
     }
 
     void refusedLoginStopsAndQuits_data()
@@ -155,10 +157,10 @@ private slots:
         QTest::addColumn<QList<FakeTurn>>("script");
         QTest::addColumn<QList<QByteArray>>("sent");
         QTest::newRow("greeting refused") << QList<FakeTurn>{Say("-ERR busy\r\n"), kOk} << Lines({"QUIT"});
-        QTest::newRow("user refused") << QList<FakeTurn>{kGreeting, Say("-ERR who?\r\n"), kOk}
-                                      << Lines({"USER bob", "QUIT"});
-        QTest::newRow("password refused") << QList<FakeTurn>{kGreeting, kOk, Say("-ERR [AUTH] no\r\n"), kOk}
-                                          << Lines({"USER bob", "PASS pw", "QUIT"});
+        QTest::newRow("user refused") << QList<FakeTurn>{kGreeting, kNoCapa, Say("-ERR who?\r\n"), kOk}
+                                      << Lines({"CAPA", "USER bob", "QUIT"});
+        QTest::newRow("password refused") << QList<FakeTurn>{kGreeting, kNoCapa, kOk, Say("-ERR [AUTH] no\r\n"), kOk}
+                                          << Lines({"CAPA", "USER bob", "PASS pw", "QUIT"});
     }
     void refusedLoginStopsAndQuits()
     {
@@ -366,7 +368,7 @@ private slots:
 
     void peerClosingBetweenCommands()
     {
-        CFakePop3Server server({kGreeting, kOk, SayAndClose("+OK\r\n")});
+        CFakePop3Server server({kGreeting, kNoCapa, kOk, SayAndClose("+OK\r\n")});
         Session s(server);
         QVERIFY(s.Login());
         QTest::qSleep(100); // the close reaches this side; no event is processed
@@ -380,7 +382,7 @@ private slots:
         QVERIFY(!s.socket.m_bConnected);
         // Nothing more was written, and Quit has nothing to say.
         s.socket.Quit();
-        QCOMPARE(server.Received(), Lines({"USER bob", "PASS pw"}));
+        QCOMPARE(server.Received(), Lines({"CAPA", "USER bob", "PASS pw"}));
         QCOMPARE(s.sink.disconnected, 1);
         QVERIFY(!s.socket.Dele(1));
     }
@@ -457,11 +459,11 @@ private slots:
 
     void lineBreaksInArgumentsAreRefused()
     {
-        CFakePop3Server server({kGreeting, kOk, kOk});
+        CFakePop3Server server({kGreeting, kNoCapa, kOk, kOk});
         Session s(server);
         QVERIFY(!s.socket.Login(QStringLiteral("127.0.0.1"), QByteArray("bob\r\nDELE 1"),
                                 QByteArray("pw"), s.port));
-        QCOMPARE(server.Received(), Lines({"QUIT"}));
+        QCOMPARE(server.Received(), Lines({"CAPA", "QUIT"}));
     }
 
     void nothingListens()
@@ -504,7 +506,7 @@ private slots:
         QCOMPARE(s.socket.LastError(), Pop3Error::Aborted);
         QVERIFY(!s.socket.Dele(1));
         s.socket.Quit();
-        QCOMPARE(server.Received(), Lines({"USER bob", "PASS pw", "STAT", "QUIT"}));
+        QCOMPARE(server.Received(), Lines({"CAPA", "USER bob", "PASS pw", "STAT", "QUIT"}));
         QVERIFY(!s.socket.m_bConnected);
     }
 

@@ -16,12 +16,14 @@ private slots:
         QTest::addColumn<int>("port"); // the port connected to
         QTest::addColumn<Pop3Security>("security");
         QTest::addColumn<QString>("written"); // what is written back
+        QTest::addColumn<bool>("apop");
         const auto A = Pop3Security::Auto;
         const auto T = Pop3Security::Tls;
         const auto N = Pop3Security::None;
-        auto row = [](const char* text, const char* host, int port, Pop3Security security, const char* written) {
+        auto row = [](const char* text, const char* host, int port, Pop3Security security, const char* written,
+                      bool apop = false) {
             QTest::newRow(text) << QString::fromUtf8(text) << QString::fromUtf8(host) << port << security
-                                << QString::fromUtf8(written);
+                                << QString::fromUtf8(written) << apop;
         };
         row("pop.example.com", "pop.example.com", 110, A, "pop.example.com");
         row("  pop.example.com  ", "pop.example.com", 110, A, "pop.example.com");
@@ -40,6 +42,11 @@ private slots:
         row("::1", "::1", 110, A, "[::1]");
         row("127.0.0.1", "127.0.0.1", 110, A, "127.0.0.1");
         row("郵件.例子.台灣", "郵件.例子.台灣", 110, A, "郵件.例子.台灣");
+        row("pop3://;auth=*@pop.example.com", "pop.example.com", 110, A, "pop.example.com");
+        row("pop3://;AUTH=+APOP@pop.example.com", "pop.example.com", 110, A, "pop3://;AUTH=+APOP@pop.example.com", true);
+        row("pop3s://;auth=+apop@pop.example.com:1995", "pop.example.com", 1995, T,
+            "pop3s://;AUTH=+APOP@pop.example.com:1995", true);
+        row("pop3+plain://;AUTH=+APOP@[::1]", "::1", 110, N, "pop3+plain://;AUTH=+APOP@[::1]", true);
     }
     void parse()
     {
@@ -48,6 +55,7 @@ private slots:
         QFETCH(int, port);
         QFETCH(Pop3Security, security);
         QFETCH(QString, written);
+        QFETCH(bool, apop);
         CServerAddress address;
         QString error = QStringLiteral("unset");
         QVERIFY2(ParseServerText(text, address, &error), qPrintable(error));
@@ -55,6 +63,7 @@ private slots:
         QCOMPARE(address.host, host);
         QCOMPARE(int(address.EffectivePort()), port);
         QCOMPARE(address.security, security);
+        QCOMPARE(address.apop, apop);
         QCOMPARE(FormatServerText(address), written);
         // What is written reads back as the same address.
         CServerAddress again;
@@ -68,7 +77,8 @@ private slots:
         for (const char* text : {"", "   ", "imap://mail.example.com", "http://x", "pop3://", "pop3s://:995",
                                  ":110", "host:", "host:0", "host:65536", "host:99999999", "host:12a", "host:-1",
                                  "host name", "user@host", "host/path", "host?x", "[::1", "[not-v6]:110", "[::1]x",
-                                 "1:2:3", "host\nUSER x", "ho\tst"}) {
+                                 "1:2:3", "host\nUSER x", "ho\tst", "pop3://bob@host", "pop3://;auth=login@host",
+                                 "pop3://;auth=+apop@", "pop3://;auth=+apop@a@b", ";auth=+apop@host"}) {
             QTest::newRow(text) << QString::fromUtf8(text);
         }
     }

@@ -12,10 +12,12 @@
 namespace {
 
 const FakeTurn kOk = Say("+OK\r\n");
+// A server from before capabilities were listed.
+const FakeTurn kNoCapa = Say("-ERR unknown command\r\n");
 
 QList<FakeTurn> LoginTurns()
 {
-    return {Say("+OK ready\r\n"), kOk, kOk};
+    return {Say("+OK ready\r\n"), kNoCapa, kOk, kOk};
 }
 
 FakeTurn Multi(const QByteArray& body)
@@ -97,7 +99,7 @@ private slots:
         QCOMPARE(f.rows.rows[1].item.m_nMsgNum, 2);
         QCOMPARE(f.rows.rows[1].item.m_strUid, QByteArray("id-b"));
         QVERIFY(f.rows.rows[0].item.m_strHeader.startsWith("Subject: Lunch\r\n"));
-        QCOMPARE(server.Received(), Lines({"USER u", "PASS p", "STAT", "LIST", "UIDL", "TOP 1 0", "TOP 2 0", "TOP 3 0", "QUIT"}));
+        QCOMPARE(server.Received(), Lines({"CAPA", "USER u", "PASS p", "STAT", "LIST", "UIDL", "TOP 1 0", "TOP 2 0", "TOP 3 0", "QUIT"}));
         QCOMPARE(f.host.statusTexts.first(), QStringLiteral("郵件訊息接收中..."));
         QVERIFY(f.host.statusTexts.contains(QStringLiteral("與 Pop3 郵件伺服器建立連線")));
         QCOMPARE(f.host.statusTexts.last(), QStringLiteral("判斷垃圾郵件..."));
@@ -112,7 +114,7 @@ private slots:
         QVERIFY(!result.bFailed);
         QCOMPARE(result.nCount, 0);
         QCOMPARE(f.rows.RowCount(), 0);
-        QCOMPARE(server.Received(), Lines({"USER u", "PASS p", "STAT", "LIST", "UIDL", "QUIT"}));
+        QCOMPARE(server.Received(), Lines({"CAPA", "USER u", "PASS p", "STAT", "LIST", "UIDL", "QUIT"}));
     }
 
     void failedTopStillMakesARowAndShortListLeavesSizesEmpty()
@@ -137,7 +139,7 @@ private slots:
     {
         QTest::addColumn<QList<FakeTurn>>("script");
         QTest::addColumn<QString>("text");
-        QTest::newRow("password refused") << QList<FakeTurn>{Say("+OK\r\n"), kOk, Say("-ERR [AUTH] failed\r\n"), kOk}
+        QTest::newRow("password refused") << QList<FakeTurn>{Say("+OK\r\n"), kNoCapa, kOk, Say("-ERR [AUTH] failed\r\n"), kOk}
                                           << QStringLiteral("登入失敗，請檢查帳號與密碼！");
         QTest::newRow("silent after login") << (LoginTurns() + QList<FakeTurn>{Silence()})
                                             << QStringLiteral("伺服器沒有回應！");
@@ -221,7 +223,7 @@ private slots:
         QVERIFY(!result.bFailed);
         QCOMPARE(result.nCount, 3);
         QCOMPARE(f.rows.Subjects(), QStringList{"Lunch"});
-        QCOMPARE(server.Received().mid(9), Lines({"USER u", "PASS p", "UIDL", "DELE 2", "DELE 3", "QUIT"}));
+        QCOMPARE(server.Received().mid(10), Lines({"CAPA", "USER u", "PASS p", "UIDL", "DELE 2", "DELE 3", "QUIT"}));
     }
 
     void autoPurgeOffLeavesTheTicks()
@@ -255,7 +257,7 @@ private slots:
         const CFlowResult result = f.Delete();
         QVERIFY(!result.bFailed);
         QCOMPARE(result.nCount, 1);
-        QCOMPARE(later.Received(), Lines({"USER u", "PASS p", "UIDL", "DELE 2", "QUIT"}));
+        QCOMPARE(later.Received(), Lines({"CAPA", "USER u", "PASS p", "UIDL", "DELE 2", "QUIT"}));
         QCOMPARE(f.rows.Subjects(), QStringList{"Lunch"});
     }
 
@@ -273,7 +275,7 @@ private slots:
         f.prompts.answers = {true};
         QCOMPARE(f.Delete().nCount, 0);
         // Number 2 is id-c now: nothing may be deleted by number.
-        QCOMPARE(later.Received(), Lines({"USER u", "PASS p", "UIDL", "QUIT"}));
+        QCOMPARE(later.Received(), Lines({"CAPA", "USER u", "PASS p", "UIDL", "QUIT"}));
         QCOMPARE(f.rows.RowCount(), 3);
     }
 
@@ -286,7 +288,7 @@ private slots:
         f.flows.SetPort(later.Port());
         f.prompts.answers = {true};
         QCOMPARE(f.Delete().nCount, 2);
-        QCOMPARE(later.Received(), Lines({"USER u", "PASS p", "DELE 2", "DELE 3", "QUIT"}));
+        QCOMPARE(later.Received(), Lines({"CAPA", "USER u", "PASS p", "DELE 2", "DELE 3", "QUIT"}));
     }
 
     void failedDeleStopsTheLoop()
@@ -300,7 +302,7 @@ private slots:
         const CFlowResult result = f.Delete();
         QCOMPARE(result.nCount, 0);
         QCOMPARE(f.rows.Ticks(), (QList<bool>{false, true, true}));
-        QCOMPARE(later.Received(), Lines({"USER u", "PASS p", "DELE 2", "QUIT"}));
+        QCOMPARE(later.Received(), Lines({"CAPA", "USER u", "PASS p", "DELE 2", "QUIT"}));
     }
 
     void unconfirmedQuitIsNotACount()
