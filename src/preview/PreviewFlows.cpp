@@ -4,6 +4,8 @@
 #include "analysis/Pop3Message.h"
 #include "analysis/SpamJudge.h"
 #include "data/AppSettings.h"
+#include "data/TlsMemory.h"
+#include "pop3/CertificateProblem.h"
 #include "preview/MailFormat.h"
 #include "common/Prompts.h"
 #include "pop3/ServerAddress.h"
@@ -25,7 +27,7 @@ bool IsSessionBroken(Pop3Error error)
 
 CFlowResult Failed(const QString& text)
 {
-    return CFlowResult{0, true, text};
+    return CFlowResult{0, true, text, {}};
 }
 
 } // namespace
@@ -44,6 +46,12 @@ CPreviewFlows::~CPreviewFlows()
 void CPreviewFlows::OnConnected()
 {
     m_host.SetStatusText(kConnected);
+}
+
+void CPreviewFlows::OnEncrypted(const QString& protocol)
+{
+    m_strSecurity = protocol;
+    m_host.SetStatusText(kConnected + EncryptedSuffix(protocol));
 }
 
 void CPreviewFlows::OnDisconnected()
@@ -80,6 +88,14 @@ QString CPreviewFlows::FailureText(bool duringLogin) const
     case Pop3Error::Negative:
     case Pop3Error::BadCommand:
         return duringLogin ? kLoginFailed : kNoAnswer;
+    case Pop3Error::Tls:
+        return kTlsFailed;
+    case Pop3Error::Certificate:
+        return kCertificateRefused;
+    case Pop3Error::TlsRequired:
+        return kTlsGone;
+    case Pop3Error::NoApop:
+        return kNoApop;
     default:
         return kNoAnswer;
     }
@@ -95,16 +111,42 @@ bool CPreviewFlows::Connect(const QString& server, int timeout, const QByteArray
     CServerAddress address;
     if (!ParseServerText(server, address, &m_strAddressProblem))
         return false;
-    if (address.security == Pop3Security::Tls) {
-        m_strAddressProblem = kNoTlsYet;
-        return false;
+    const quint16 port = address.EffectivePort(m_nPort);
+
+    CTlsMemory memory;
+    CPop3LoginOptions options;
+    options.security = address.security;
+    options.bApop = address.apop;
+    // "No encryption" is the user's word that this server has none.
+    options.bRequireTls = address.security == Pop3Security::Auto && memory.HasSpokenTls(address.host, port);
+    options.trustedSha256 = memory.TrustedCertificate(address.host, port);
+    m_strSecurity.clear();
+
+    // A certificate that does not verify is put to the user once; trusting
+    // it means a second session that accepts exactly that certificate.
+    for (bool asked = false;;) {
+        if (m_pSession)
+            m_pSession->m_pSink = nullptr;
+        m_pSession = std::make_unique<CPop3Socket>();
+        m_pSession->m_nTimeout = timeout;
+        m_pSession->m_pSink = this;
+        if (m_bAborted)
+            m_pSession->Abort();
+        if (m_pSession->Login(address.host, port, user, password, options)) {
+            if (m_pSession->IsEncrypted())
+                memory.RememberTls(address.host, port);
+            return true;
+        }
+        if (asked || m_bAborted || !m_pCertificatePrompt || m_pSession->LastError() != Pop3Error::Certificate)
+            return false;
+        asked = true;
+        const CCertificateProblem problem = m_pSession->CertificateProblem();
+        const bool changed = !options.trustedSha256.isEmpty();
+        if (problem.Sha256().isEmpty() || !m_pCertificatePrompt->AskTrust(problem, changed) || m_bAborted)
+            return false;
+        memory.TrustCertificate(address.host, port, problem.Sha256());
+        options.trustedSha256 = problem.Sha256();
     }
-    m_pSession = std::make_unique<CPop3Socket>();
-    m_pSession->m_nTimeout = timeout;
-    m_pSession->m_pSink = this;
-    if (m_bAborted)
-        m_pSession->Abort();
-    return m_pSession->Login(address.host, user, password, address.EffectivePort(m_nPort));
 }
 
 bool CPreviewFlows::Disconnect()
@@ -189,7 +231,7 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
     }
     Disconnect();
     if (m_bAborted)
-        return CFlowResult{listed, true, QString()};
+        return CFlowResult{listed, true, QString(), m_strSecurity};
 
     m_host.SetStatusText(kJudging);
     CSpamJudge(m_host.BlockedSubjects(), m_host.Blacklist(), m_host.SafeList()).JudgeSpam(m_rows);
@@ -202,6 +244,7 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
             result = purge;
     }
     result.nCount = listed;
+    result.strSecurity = m_strSecurity;
     if (result.bFailed)
         m_host.SetStatusText(result.strFailure);
     return result;
@@ -288,6 +331,7 @@ CFlowResult CPreviewFlows::DeleteTicked(const QString& server, int timeout, cons
     if (deleted > 0 && !confirmed && !result.bFailed)
         result = Failed(kNoAnswer);
     result.nCount = deleted;
+    result.strSecurity = m_strSecurity;
     if (result.bFailed && !m_bAborted)
         m_host.SetStatusText(result.strFailure);
     return result;

@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class ICertificatePrompt;
 class IMessageRows;
 class IPreviewHost;
 class IPrompts;
@@ -19,6 +20,8 @@ struct CFlowResult
     int nCount = 0; // messages listed, or deleted
     bool bFailed = false;
     QString strFailure;
+    // "TLS 1.3" and the like when the last session was encrypted.
+    QString strSecurity;
 };
 
 // The receive, purge and delete flows of the message list: what the list
@@ -54,8 +57,17 @@ public:
     // (MAILBRAKE_POP3_PORT).
     void SetPort(quint16 port) { m_nPort = port; }
 
+    // Who is asked about a server certificate that does not verify; nobody
+    // (null) means such a session simply fails.
+    void SetCertificatePrompt(ICertificatePrompt* prompt) { m_pCertificatePrompt = prompt; }
+    ICertificatePrompt* CertificatePrompt() const { return m_pCertificatePrompt; }
+
+    // "TLS 1.3" and the like when the current or last session was encrypted.
+    const QString& Security() const { return m_strSecurity; }
+
     // CPop3StatusSink
     void OnConnected() override;
+    void OnEncrypted(const QString& protocol) override;
     void OnDisconnected() override;
 
 private:
@@ -78,6 +90,8 @@ private:
     quint16 m_nPort = kPop3Port;
     // Why the last server text could not be used; empty when it could.
     QString m_strAddressProblem;
+    QString m_strSecurity;
+    ICertificatePrompt* m_pCertificatePrompt = nullptr;
     QElapsedTimer m_sinceDrain;
     static constexpr int kDrainMilliseconds = 30;
 };
@@ -93,5 +107,13 @@ inline const QString kLoginFailed = QStringLiteral("登入失敗，請檢查帳�
 inline const QString kNoAnswer = QStringLiteral("伺服器沒有回應！");
 inline const QString kDeleteQuestion = QStringLiteral("您確定要刪除所有選取的郵件訊息？");
 inline const QString kDeleteCaption = QStringLiteral("刪除郵件訊息");
-inline const QString kNoTlsYet = QStringLiteral("此版本尚不支援 SSL/TLS 加密連線（pop3s）。");
+inline const QString kTlsFailed = QStringLiteral("無法建立加密連線（SSL/TLS）！");
+inline const QString kCertificateRefused = QStringLiteral("無法驗證伺服器的憑證，沒有登入！");
+inline const QString kTlsGone = QStringLiteral("伺服器不再提供加密連線，為保護密碼沒有登入！");
+inline const QString kNoApop = QStringLiteral("伺服器不支援 APOP 登入！");
+// The connection text once the link is encrypted: "（TLS 1.3 加密）".
+inline QString EncryptedSuffix(const QString& protocol)
+{
+    return QStringLiteral("（%1 加密）").arg(protocol);
+}
 } // namespace previewtext

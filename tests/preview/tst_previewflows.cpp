@@ -196,7 +196,7 @@ private slots:
         QTest::newRow("port 0") << QStringLiteral("127.0.0.1:0") << QStringLiteral("連接埠必須是 1 到 65535 之間的數字。");
         QTest::newRow("unknown scheme") << QStringLiteral("imap://127.0.0.1") << QStringLiteral("不支援的通訊協定「imap」：請用 pop3:// 或 pop3s://。");
         QTest::newRow("line break") << QStringLiteral("127.0.0.1\nUSER x") << QStringLiteral("伺服器名稱含有不允許的字元。");
-        QTest::newRow("TLS not yet") << QStringLiteral("pop3s://127.0.0.1") << QStringLiteral("此版本尚不支援 SSL/TLS 加密連線（pop3s）。");
+        QTest::newRow("user name in the URL") << QStringLiteral("pop3://bob@127.0.0.1") << QStringLiteral("伺服器名稱前只能寫登入方式「;AUTH=+APOP@」。");
     }
     void malformedServerTextIsNeverSent()
     {
