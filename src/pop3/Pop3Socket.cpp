@@ -493,9 +493,11 @@ bool CPop3Socket::Login(const QString& host, quint16 port, const QByteArray& use
             // A server that offers STLS and then refuses it is taken at its
             // word only when it never spoke TLS with us.
             ok = StartTls() || (!options.bRequireTls && m_lastError == Pop3Error::Negative);
-            if (ok && m_socket.isEncrypted())
+            if (ok && !m_socket.isEncrypted())
+                m_lastError = Pop3Error::None;
+            else if (ok)
                 ok = Capa(m_capabilities); // what was said in the clear no longer counts
-            else if (!ok && m_lastError == Pop3Error::Negative) {
+            else if (m_lastError == Pop3Error::Negative) {
                 Report(kTlsGoneText);
                 Fail(Pop3Error::TlsRequired);
             }

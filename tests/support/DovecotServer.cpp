@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QSslSocket>
 #include <QStandardPaths>
 #include <QTcpSocket>
 #include <QThread>
 
 #include <grp.h>
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -60,7 +62,21 @@ bool CDovecotServer::HandToServerUser(const QString& path) const
     return ok;
 }
 
-bool CDovecotServer::Start(const QMap<QString, QString>& users, QString* error)
+bool CDovecotServer::CopyCertificate(const CTestCertificates::Pair& certificate)
+{
+    // Dovecot reads them as its own user: copies in its folder.
+    const QString base = m_dir.path();
+    for (const auto& [from, to] : {std::pair{certificate.certificate, QStringLiteral("/server.pem")},
+                                   std::pair{certificate.key, QStringLiteral("/server.key")}}) {
+        QFile::remove(base + to);
+        if (!QFile::copy(from, base + to) || !HandToServerUser(base + to))
+            return false;
+    }
+    return true;
+}
+
+bool CDovecotServer::Start(const QMap<QString, QString>& users, QString* error,
+                           const CTestCertificates::Pair* certificate)
 {
     auto fail = [&](const QString& why) {
         if (error)
@@ -89,7 +105,10 @@ bool CDovecotServer::Start(const QMap<QString, QString>& users, QString* error)
     }
 
     m_port = FreeLoopbackPort();
+    m_tlsPort = certificate ? FreeLoopbackPort() : 0;
     const QString base = m_dir.path();
+    if (certificate && !CopyCertificate(*certificate))
+        return fail(QStringLiteral("cannot copy the server certificate"));
     QByteArray passwdFile;
     for (auto it = users.begin(); it != users.end(); ++it) {
         passwdFile += QStringLiteral("%1:{PLAIN}%2:%3:%4::%5::\n")
@@ -109,7 +128,7 @@ base_dir = %1/run
 state_dir = %1/run/state
 log_path = %1/dovecot.log
 info_log_path = %1/dovecot.log
-ssl = no
+%5
 disable_plaintext_auth = no
 auth_mechanisms = plain
 auth_verbose = yes
@@ -134,14 +153,20 @@ service pop3-login {
     address = 127.0.0.1
     port = %4
   }
-}
+%6}
 service auth {
   chroot =
 }
 service anvil {
   chroot =
 }
-)").arg(base, user, group).arg(m_port);
+)").arg(base, user, group).arg(m_port)
+        .arg(certificate ? QStringLiteral("ssl = yes\nssl_cert = <%1/server.pem\nssl_key = <%1/server.key\n"
+                                          "ssl_min_protocol = TLSv1.2").arg(base)
+                         : QStringLiteral("ssl = no"),
+             certificate ? QStringLiteral("  inet_listener pop3s {\n    address = 127.0.0.1\n    port = %1\n"
+                                          "    ssl = yes\n  }\n").arg(m_tlsPort)
+                         : QString());
     if (!WriteFile(base + QStringLiteral("/passwd"), passwdFile)
         || !WriteFile(base + QStringLiteral("/dovecot.conf"), config.toUtf8())) {
         return fail(QStringLiteral("cannot write the dovecot configuration"));
@@ -180,6 +205,34 @@ service anvil {
         QThread::msleep(50);
     }
     return fail(QStringLiteral("dovecot did not answer on its port:\n") + LogText());
+}
+
+bool CDovecotServer::SetCertificate(const CTestCertificates::Pair& certificate, QString* error)
+{
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = why;
+        return false;
+    };
+    QFile file(certificate.certificate);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot read ") + certificate.certificate);
+    const QSslCertificate wanted(file.readAll());
+    if (!CopyCertificate(certificate))
+        return fail(QStringLiteral("cannot copy the server certificate"));
+    // SIGHUP has Dovecot read its configuration again, certificates included.
+    if (::kill(pid_t(m_process.processId()), SIGHUP) != 0)
+        return fail(QStringLiteral("cannot signal dovecot"));
+    const QDeadlineTimer deadline(15000);
+    while (!deadline.hasExpired()) {
+        QSslSocket probe;
+        probe.setPeerVerifyMode(QSslSocket::VerifyNone);
+        probe.connectToHostEncrypted(QStringLiteral("127.0.0.1"), m_tlsPort);
+        if (probe.waitForEncrypted(2000) && probe.peerCertificate() == wanted)
+            return true;
+        QThread::msleep(100);
+    }
+    return fail(QStringLiteral("dovecot still shows the old certificate:\n") + LogText());
 }
 
 void CDovecotServer::Stop()

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include "TestCertificates.h"
+
 // A private Dovecot POP3 server on 127.0.0.1 for tests and benchmarks: a
 // throw-away configuration, users in a passwd-file, Maildirs in a temporary
 // folder. Runs as "nobody" when the tests run as root, since Dovecot refuses
@@ -17,11 +19,18 @@ public:
     CDovecotServer();
     ~CDovecotServer();
 
-    // Users and passwords; every user gets an empty Maildir.
-    bool Start(const QMap<QString, QString>& users, QString* error);
+    // Users and passwords; every user gets an empty Maildir. With a
+    // certificate, the plain port offers STLS and TlsPort() speaks TLS from
+    // the first byte.
+    bool Start(const QMap<QString, QString>& users, QString* error,
+               const CTestCertificates::Pair* certificate = nullptr);
     void Stop();
+    // Has the running server show another certificate, and waits until new
+    // connections get it.
+    bool SetCertificate(const CTestCertificates::Pair& certificate, QString* error);
 
     quint16 Port() const { return m_port; }
+    quint16 TlsPort() const { return m_tlsPort; }
     QString LogText() const;
 
     // Replaces a user's mailbox with these messages, in this order. Message
@@ -36,10 +45,12 @@ public:
 private:
     QString Home(const QString& user) const;
     bool HandToServerUser(const QString& path) const;
+    bool CopyCertificate(const CTestCertificates::Pair& certificate);
 
     QTemporaryDir m_dir;
     QProcess m_process;
     quint16 m_port = 0;
+    quint16 m_tlsPort = 0;
     uint m_uid = 0;
     uint m_gid = 0;
     bool m_asNobody = false;

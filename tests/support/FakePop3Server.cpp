@@ -1,5 +1,6 @@
 #include "FakePop3Server.h"
 
+#include <QFile>
 #include <QTimer>
 
 quint16 FreeLoopbackPort()
@@ -9,10 +10,30 @@ quint16 FreeLoopbackPort()
     return probe.serverPort();
 }
 
-CFakePop3Server::CFakePop3Server(QList<FakeTurn> script) : m_script(std::move(script))
+void CSslCapableServer::incomingConnection(qintptr descriptor)
+{
+    auto* socket = new QSslSocket(this);
+    if (socket->setSocketDescriptor(descriptor))
+        addPendingConnection(socket);
+    else
+        delete socket;
+}
+
+CFakePop3Server::CFakePop3Server(QList<FakeTurn> script, quint16 port) : m_script(std::move(script))
 {
     connect(&m_server, &QTcpServer::newConnection, this, &CFakePop3Server::OnNewConnection);
-    m_server.listen(QHostAddress::LocalHost, 0);
+    m_server.listen(QHostAddress::LocalHost, port);
+}
+
+bool CFakePop3Server::SetCertificate(const QString& certificateFile, const QString& keyFile)
+{
+    QFile certificate(certificateFile);
+    QFile key(keyFile);
+    if (!certificate.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly))
+        return false;
+    m_certificate = QSslCertificate(certificate.readAll());
+    m_key = QSslKey(key.readAll(), QSsl::Ec);
+    return !m_certificate.isNull() && !m_key.isNull();
 }
 
 void CFakePop3Server::OnNewConnection()
@@ -55,6 +76,15 @@ void CFakePop3Server::Play(int turn)
             write(chunk);
         if (step.close)
             hangUp();
+        if (step.startTls) {
+            auto* tls = qobject_cast<QSslSocket*>(client.data());
+            if (tls) {
+                tls->setLocalCertificate(m_certificate);
+                tls->setPrivateKey(m_key);
+                tls->setPeerVerifyMode(QSslSocket::VerifyNone);
+                tls->startServerEncryption();
+            }
+        }
         return;
     }
     int at = 0;

@@ -4,6 +4,9 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -14,11 +17,20 @@ struct FakeTurn
     QList<QByteArray> chunks;
     int delayMs = 0;
     bool close = false;
+    bool startTls = false; // after writing, the server side of a TLS handshake
 };
 
 inline FakeTurn Say(const QByteArray& text) { return FakeTurn{{text}, 0, false}; }
 inline FakeTurn SayAndClose(const QByteArray& text) { return FakeTurn{{text}, 0, true}; }
 inline FakeTurn Silence() { return FakeTurn{}; }
+inline FakeTurn SayAndStartTls(const QByteArray& text) { return FakeTurn{{text}, 0, false, true}; }
+
+// Hands out QSslSockets, so that a script can turn on TLS halfway.
+class CSslCapableServer : public QTcpServer
+{
+protected:
+    void incomingConnection(qintptr descriptor) override;
+};
 
 // A loopback port that was free a moment ago: nothing listens there.
 quint16 FreeLoopbackPort();
@@ -33,7 +45,10 @@ class CFakePop3Server : public QObject
     Q_OBJECT
 
 public:
-    explicit CFakePop3Server(QList<FakeTurn> script);
+    // Listens on `port`, or on a free one.
+    explicit CFakePop3Server(QList<FakeTurn> script, quint16 port = 0);
+    // The certificate and key a startTls turn presents.
+    bool SetCertificate(const QString& certificateFile, const QString& keyFile);
 
     quint16 Port() const { return m_server.serverPort(); }
     const QList<QByteArray>& Received() const { return m_received; }
@@ -44,8 +59,10 @@ private:
     void OnReadyRead();
     void Play(int turn);
 
-    QTcpServer m_server;
+    CSslCapableServer m_server;
     QPointer<QTcpSocket> m_client;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
     QList<FakeTurn> m_script;
     QList<QByteArray> m_received;
     QByteArray m_pending;
