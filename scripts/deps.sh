@@ -7,6 +7,7 @@ packages=(
   g++ cmake ninja-build qt6-base-dev   # build
   fonts-noto-cjk                       # Traditional Chinese glyphs
   dovecot-pop3d                        # the real POP3 server the tests use
+  openssl                              # the tests' throw-away certificate authority
   xvfb imagemagick trayer              # screenshots, and a tray host for the tray tests
   libxcb-cursor0                       # the xcb platform of Qt under Xvfb
   python3                              # the POP3 benchmark's reference client
