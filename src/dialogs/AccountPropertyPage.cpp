@@ -8,6 +8,8 @@
 #include "uikit/DialogButtons.h"
 #include "uikit/PasswordEdit.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,12 +31,16 @@ QLineEdit* NamedEdit(const char* name, QWidget* parent)
     return edit;
 }
 
+// The security choices, in the order of Pop3Security.
+const char* const kSecurityNames[] = {"自動", "SSL/TLS", "不加密"};
+
 } // namespace
 
 CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
     : QWidget(parent), m_editPassword(new CPasswordEdit(this)), m_pName(NamedEdit("name", this)),
       m_pPicture(new QLabel(this)), m_pUp(new QToolButton(this)), m_pDown(new QToolButton(this)),
-      m_pServer(NamedEdit("server", this)), m_pTimeout(NamedEdit("timeout", this)),
+      m_pServer(NamedEdit("server", this)), m_pSecurity(new QComboBox(this)), m_pPort(NamedEdit("port", this)),
+      m_pApop(new QCheckBox(QStringLiteral("使用 APOP 登入(&A)"), this)), m_pTimeout(NamedEdit("timeout", this)),
       m_pUser(NamedEdit("user", this))
 {
     m_editPassword->setObjectName(QStringLiteral("password"));
@@ -51,6 +57,17 @@ CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
     }
     connect(m_pUp, &QToolButton::clicked, this, [this]() { StepPicture(-1); });
     connect(m_pDown, &QToolButton::clicked, this, [this]() { StepPicture(+1); });
+
+    m_pSecurity->setObjectName(QStringLiteral("security"));
+    for (const char* name : kSecurityNames)
+        m_pSecurity->addItem(QString::fromUtf8(name));
+    m_pSecurity->setToolTip(QStringLiteral("自動：伺服器提供時以 STLS 加密；SSL/TLS：一連線就加密（通常為連接埠 995）；"
+                                           "不加密：只用於完全不支援加密的伺服器"));
+    m_pPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_pPort));
+    m_pPort->setFixedWidth(70);
+    m_pApop->setObjectName(QStringLiteral("apop"));
+    connect(m_pSecurity, &QComboBox::currentIndexChanged, this, &CAccountPropertyPage::ShowDefaultPort);
+    connect(m_pServer, &QLineEdit::editingFinished, this, [this]() { AbsorbServerText(); });
 
     // Digits only: no sign can be typed.
     m_pTimeout->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_pTimeout));
@@ -70,6 +87,14 @@ CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
     timeoutRow->addWidget(m_pTimeout);
     timeoutRow->addWidget(new QLabel(QStringLiteral("秒（最長 %1 秒）").arg(CPop3Account::kMaxTimeout), this));
     timeoutRow->addStretch();
+    auto* securityRow = new QHBoxLayout;
+    securityRow->addWidget(m_pSecurity);
+    auto* portLabel = new QLabel(QStringLiteral("連接埠(&P)："), this);
+    portLabel->setBuddy(m_pPort);
+    securityRow->addSpacing(8);
+    securityRow->addWidget(portLabel);
+    securityRow->addWidget(m_pPort);
+    securityRow->addStretch();
 
     auto* form = new QFormLayout(this);
     auto addRow = [&](const char* label, QWidget* field, QLayout* row = nullptr) {
@@ -83,13 +108,15 @@ CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
     addRow("名稱(&N)：", m_pName);
     addRow("圖示(&I)：", m_pPicture, pictureRow);
     addRow("郵件伺服器 (POP3)：", m_pServer);
+    addRow("加密(&E)：", m_pSecurity, securityRow);
+    form->addRow(QString(), m_pApop);
     addRow("連線逾時(&T)：", m_pTimeout, timeoutRow);
     addRow("帳號(&U)：", m_pUser);
     addRow("密碼(&W)：", m_editPassword);
 
     // Tab follows the rows; the password field was made first, so without
     // this it would sit before the name and be skipped going forward.
-    QWidget* order[] = {m_pName, m_pServer, m_pTimeout, m_pUser, m_editPassword};
+    QWidget* order[] = {m_pName, m_pServer, m_pSecurity, m_pPort, m_pApop, m_pTimeout, m_pUser, m_editPassword};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -99,6 +126,11 @@ void CAccountPropertyPage::LoadControls()
     m_pName->setText(m_strName);
     m_pTimeout->setText(QString::number(m_nTimeout));
     m_pServer->setText(m_strServer);
+    m_pSecurity->setCurrentIndex(int(Pop3Security::Auto));
+    m_pPort->clear();
+    m_pApop->setChecked(false);
+    AbsorbServerText(); // a text that does not read stays as it is, to be mended
+    ShowDefaultPort();
     m_pUser->setText(m_strUser);
     // The password field already holds its text (SetHiddenText) and shows
     // one '*' per character, which is what m_strPasswordMask holds.
@@ -120,21 +152,67 @@ bool CAccountPropertyPage::SaveControls(IPrompts& prompts)
     // Where the sessions go must read, or nothing could ever be sent.
     QString problem;
     CServerAddress address;
-    if (!ParseServerText(m_pServer->text(), address, &problem)) {
+    if (!AbsorbServerText(&problem) || !ParseServerText(m_pServer->text(), address, &problem)) {
         prompts.Inform(problem, QString(), IPrompts::Icon::Exclamation);
         m_pServer->setFocus();
         m_pServer->selectAll();
         return false;
     }
+    address.security = Pop3Security(m_pSecurity->currentIndex());
+    address.apop = m_pApop->isChecked();
+    address.port = 0;
+    const QString portText = m_pPort->text();
+    if (!portText.isEmpty()) {
+        const int port = portText.toInt();
+        if (port < 1 || port > 65535) {
+            prompts.Inform(QStringLiteral("連接埠必須是 1 到 65535 之間的數字。"), QString(), IPrompts::Icon::Exclamation);
+            m_pPort->setFocus();
+            m_pPort->selectAll();
+            return false;
+        }
+        address.port = quint16(port);
+    }
+    // Written and read back, a security's own port becomes no port at all.
+    CServerAddress written;
+    ParseServerText(FormatServerText(address), written);
     m_strName = m_pName->text();
     // The field takes any number of digits; beyond the longest sensible wait
     // the value is clamped, as the label beside the field says.
     m_nTimeout = qMin(timeout, CPop3Account::kMaxTimeout);
     m_pTimeout->setText(QString::number(m_nTimeout));
-    m_strServer = m_pServer->text();
+    m_strServer = FormatServerText(written);
     m_strUser = m_pUser->text();
     m_strPasswordMask = m_editPassword->displayText();
     return true;
+}
+
+bool CAccountPropertyPage::AbsorbServerText(QString* problem)
+{
+    const QString text = m_pServer->text().trimmed();
+    CServerAddress address;
+    if (!ParseServerText(text, address, problem))
+        return false;
+    const bool url = text.contains(QStringLiteral("://"));
+    if (url) {
+        m_pSecurity->setCurrentIndex(int(address.security));
+        m_pApop->setChecked(address.apop);
+        m_pPort->setText(address.port ? QString::number(address.port) : QString());
+    } else if (address.security == Pop3Security::Tls) {
+        m_pSecurity->setCurrentIndex(int(Pop3Security::Tls)); // "host:995"
+        m_pPort->clear();
+    } else if (text != address.host) {
+        m_pPort->setText(address.port ? QString::number(address.port) : QString());
+    }
+    if (text != address.host)
+        m_pServer->setText(address.host);
+    return true;
+}
+
+void CAccountPropertyPage::ShowDefaultPort()
+{
+    // The port a session uses when the field is left empty.
+    m_pPort->setPlaceholderText(m_pSecurity->currentIndex() == int(Pop3Security::Tls) ? QStringLiteral("995")
+                                                                                      : QStringLiteral("110"));
 }
 
 void CAccountPropertyPage::StepPicture(int delta)

@@ -8,13 +8,17 @@ class CPasswordEdit;
 class CPasswordScrambler;
 class CPop3Account;
 class IPrompts;
+class QCheckBox;
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QToolButton;
 
 // The "一般" page of an account: name, picture, POP3 server, time-out, user
 // name and password, all in clear text (the caller scrambles and
-// unscrambles). Set the members, show the sheet, and after OK read them back;
+// unscrambles). The server text is shown as its host in the server field and
+// its security, port and login method in controls of their own; a URL or a
+// port typed into the server field moves into those controls. Set the members, show the sheet, and after OK read them back;
 // the password comes from m_editPassword->GetHiddenText() only.
 class CAccountPropertyPage : public QWidget
 {
@@ -42,12 +46,19 @@ public:
 
 private:
     void ShowPicture();
+    // Moves what a typed URL or port says into the controls; false when the
+    // server field does not read.
+    bool AbsorbServerText(QString* problem = nullptr);
+    void ShowDefaultPort();
 
     QLineEdit* m_pName;
     QLabel* m_pPicture;
     QToolButton* m_pUp;
     QToolButton* m_pDown;
     QLineEdit* m_pServer;
+    QComboBox* m_pSecurity;
+    QLineEdit* m_pPort;
+    QCheckBox* m_pApop;
     QLineEdit* m_pTimeout;
     QLineEdit* m_pUser;
 };

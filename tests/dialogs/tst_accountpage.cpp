@@ -1,6 +1,7 @@
 #include "data/PasswordScrambler.h"
 #include "data/Pop3Account.h"
 #include "dialogs/AccountPropertyPage.h"
+#include "pop3/ServerAddress.h"
 #include "uikit/PasswordEdit.h"
 #include "uikit/Resources.h"
 
@@ -8,6 +9,8 @@
 #include "PreviewFakes.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -196,6 +199,78 @@ private slots:
         }
     }
 
+    // What the server text says shows in the server field and the controls;
+    // what the controls say is written back into the one text.
+    void serverControls_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("host");     // in the server field
+        QTest::addColumn<int>("security");     // index: 自動, SSL/TLS, 不加密
+        QTest::addColumn<QString>("port");     // in the port field
+        QTest::addColumn<bool>("apop");
+        QTest::addColumn<QString>("typed");    // typed into the server field, or empty
+        QTest::addColumn<int>("chooseSecurity"); // then chosen, or -1
+        QTest::addColumn<QString>("setPort");  // then typed into the port field, or "-"
+        QTest::addColumn<QString>("written");
+        QTest::newRow("plain host") << "pop.example.com" << "pop.example.com" << 0 << "" << false << "" << -1 << "-"
+                                    << "pop.example.com";
+        QTest::newRow("pop3s URL") << "pop3s://pop.example.com" << "pop.example.com" << 1 << "" << false << "" << -1
+                                   << "-" << "pop3s://pop.example.com";
+        QTest::newRow("host and port") << "pop.example.com:1110" << "pop.example.com" << 0 << "1110" << false << ""
+                                       << -1 << "-" << "pop.example.com:1110";
+        QTest::newRow("no encryption, APOP") << "pop3+plain://;AUTH=+APOP@old.example.com" << "old.example.com" << 2
+                                             << "" << true << "" << -1 << "-"
+                                             << "pop3+plain://;AUTH=+APOP@old.example.com";
+        QTest::newRow("choose SSL/TLS") << "pop.example.com" << "pop.example.com" << 0 << "" << false << "" << 1
+                                        << "-" << "pop3s://pop.example.com";
+        QTest::newRow("its own port is no port") << "pop.example.com" << "pop.example.com" << 0 << "" << false << ""
+                                                 << 1 << "995" << "pop3s://pop.example.com";
+        QTest::newRow("typed URL moves into the controls")
+            << "old.example.com" << "old.example.com" << 0 << "" << false << "POP3S://new.example.com:2995" << -1 << "-"
+            << "pop3s://new.example.com:2995";
+        QTest::newRow("typed port 995 means TLS") << "x.example.com" << "x.example.com" << 0 << "" << false
+                                                  << "mail.example.com:995" << -1 << "-" << "pop3s://mail.example.com";
+        QTest::newRow("IPv6 with a port") << "[::1]:1110" << "::1" << 0 << "1110" << false << "" << -1 << "-"
+                                          << "[::1]:1110";
+    }
+    void serverControls()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, host);
+        QFETCH(int, security);
+        QFETCH(QString, port);
+        QFETCH(bool, apop);
+        QFETCH(QString, typed);
+        QFETCH(int, chooseSecurity);
+        QFETCH(QString, setPort);
+        QFETCH(QString, written);
+        CAccountPropertySheet sheet(QStringLiteral("帳號設定"), m_prompts);
+        sheet.Page().m_strServer = stored;
+        const int result = Run(sheet, [&](CAccountPropertySheet& s) {
+            auto* combo = s.findChild<QComboBox*>(QStringLiteral("security"));
+            auto* check = s.findChild<QCheckBox*>(QStringLiteral("apop"));
+            QCOMPARE(Field(s, "server")->text(), host);
+            QCOMPARE(combo->currentIndex(), security);
+            QCOMPARE(Field(s, "port")->text(), port);
+            QCOMPARE(check->isChecked(), apop);
+            if (!typed.isEmpty()) {
+                Field(s, "server")->setFocus();
+                Field(s, "server")->setText(typed);
+                Field(s, "timeout")->setFocus(); // leaving the field shows the URL in the controls
+                CServerAddress address;
+                QVERIFY(ParseServerText(typed, address));
+                QCOMPARE(Field(s, "server")->text(), address.host);
+            }
+            if (chooseSecurity >= 0)
+                combo->setCurrentIndex(chooseSecurity);
+            if (setPort != QStringLiteral("-"))
+                Field(s, "port")->setText(setPort);
+            Click(s, "ok");
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(sheet.Page().m_strServer, written);
+    }
+
     void storedAccountRoundTrip()
     {
         const CPasswordScrambler scrambler;
@@ -279,7 +354,7 @@ private slots:
         QStringList visited;
         Run(sheet, [&](CAccountPropertySheet& s) {
             Field(s, "name")->setFocus();
-            for (int i = 0; i < 8; ++i) {
+            for (int i = 0; i < 11; ++i) {
                 visited << QApplication::focusWidget()->objectName();
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             }
@@ -288,7 +363,8 @@ private slots:
         // The picture arrows are buttons that take no keyboard focus here.
         visited.removeAll(QStringLiteral("pictureUp"));
         visited.removeAll(QStringLiteral("pictureDown"));
-        QCOMPARE(visited.mid(0, 5), (QStringList{"name", "server", "timeout", "user", "password"}));
+        QCOMPARE(visited.mid(0, 8),
+                 (QStringList{"name", "server", "security", "port", "apop", "timeout", "user", "password"}));
     }
 
     void cancelKeepsTheMembers()
