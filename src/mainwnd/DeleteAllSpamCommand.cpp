@@ -29,7 +29,8 @@ void CDeleteAllSpamCommand::Run()
         const CFlowResult result = m_host.PreviewAndPurge(index);
         if (m_busy.IsClosePending())
             break;
-        const QString outcome = result.bFailed ? result.strFailure : result.nCount > 0 ? kReceived : kNoNewMail;
+        const QString outcome = result.bFailed ? result.strFailure
+                                               : WithSecurity(result.nCount > 0 ? kReceived : kNoNewMail, result);
         m_host.SetStatusText(user + QStringLiteral(" - ") + outcome);
 
         QEventLoop pause;

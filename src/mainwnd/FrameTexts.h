@@ -1,5 +1,7 @@
 #pragma once
 
+#include "preview/PreviewFlows.h"
+
 #include <QString>
 
 // Texts the main window and its commands show.
@@ -10,4 +12,10 @@ inline const QString kReceived = QStringLiteral("郵件接收完成");
 inline const QString kNoNewMail = QStringLiteral("沒有新的郵件");
 inline const QString kForceQuit = QStringLiteral("程式還在連線中，您確定要強制結束連線嗎？");
 inline const QString kForceQuitCaption = QStringLiteral("強制結束");
+
+// A flow's closing text, saying when its link was encrypted.
+inline QString WithSecurity(const QString& text, const CFlowResult& result)
+{
+    return result.strSecurity.isEmpty() ? text : text + previewtext::EncryptedSuffix(result.strSecurity);
+}
 } // namespace frametext

@@ -4,6 +4,7 @@
 #include "data/ContactReaders.h"
 #include "data/ListImport.h"
 #include "dialogs/AccountPropertyPage.h"
+#include "dialogs/CertificateDialogPrompt.h"
 #include "dialogs/InputDialog.h"
 #include "dialogs/ContactImportDialog.h"
 #include "dialogs/RuleListDialogs.h"
@@ -27,6 +28,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
 #include <QTimer>
@@ -35,7 +37,7 @@
 
 using namespace frametext;
 
-CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : CMainFrame(CFrameSeams{prompts, {}, 1000}, parent)
+CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : CMainFrame(CFrameSeams{prompts, {}, 1000, nullptr}, parent)
 {
 }
 
@@ -45,6 +47,11 @@ CMainFrame::CMainFrame(const CFrameSeams& seams, QWidget* parent) : QMainWindow(
     if (!m_pPrompts) {
         m_pOwnPrompts = std::make_unique<CMessageBoxPrompts>(this);
         m_pPrompts = m_pOwnPrompts.get();
+    }
+    m_pCertificatePrompt = seams.certificatePrompt;
+    if (!m_pCertificatePrompt) {
+        m_pOwnCertificatePrompt = std::make_unique<CCertificateDialogPrompt>(this);
+        m_pCertificatePrompt = m_pOwnCertificatePrompt.get();
     }
     CImportCommands::ChooseFile chooseFile = seams.chooseFile;
     if (!chooseFile) {
@@ -111,6 +118,7 @@ void CMainFrame::BuildPanes()
     m_pRightSplitter = new CFrameSplitter(Qt::Vertical);
     m_pRightSplitter->setObjectName(QStringLiteral("rightSplitter"));
     m_pView = new CSkimmerView(*this, *m_pPrompts, m_pCommands);
+    m_pView->Flows().SetCertificatePrompt(m_pCertificatePrompt);
     connect(m_pView, &CSkimmerView::HeaderChanged, this, &CMainFrame::SetHeaderText);
     connect(m_pView, &CSkimmerView::AddToListRequested, this, &CMainFrame::OnAddToList);
     auto* header = new CMessageHeaderView;
@@ -393,7 +401,7 @@ void CMainFrame::OnReceiveMail()
     const std::optional<CFlowResult> result = RunOnSelectedAccount(&CSkimmerView::PreviewMail);
     // A failed session keeps the reason the flow gave.
     if (result && !result->bFailed)
-        SetStatusText(result->nCount > 0 ? kReceived : kNoNewMail);
+        SetStatusText(WithSecurity(result->nCount > 0 ? kReceived : kNoNewMail, *result));
 }
 
 void CMainFrame::OnDeleteMail()
@@ -402,7 +410,7 @@ void CMainFrame::OnDeleteMail()
         return;
     const std::optional<CFlowResult> result = RunOnSelectedAccount(&CSkimmerView::DeleteChecked);
     if (result && !result->bFailed)
-        SetStatusText(QStringLiteral("共刪除 %1 封郵件 。").arg(result->nCount));
+        SetStatusText(WithSecurity(QStringLiteral("共刪除 %1 封郵件 。").arg(result->nCount), *result));
 }
 
 void CMainFrame::OnAddToList(int command, const QString& proposal)
@@ -477,6 +485,10 @@ QString CMainFrame::AccountUser(int index) const
 
 CFlowResult CMainFrame::PreviewAndPurge(int index)
 {
+    // The run over every account must not stop at a question: an account
+    // whose certificate does not verify fails with its reason instead.
+    m_pView->Flows().SetCertificatePrompt(nullptr);
+    const auto ask = qScopeGuard([this]() { m_pView->Flows().SetCertificatePrompt(m_pCertificatePrompt); });
     return RunFlow(index, &CSkimmerView::PreviewAndPurge);
 }
 

@@ -18,6 +18,7 @@
 #include <optional>
 
 class CAccountToolBar;
+class ICertificatePrompt;
 class CColorEdit;
 class CCommandSet;
 class CTrayIcon;
@@ -39,6 +40,7 @@ struct CFrameSeams
     IPrompts* prompts = nullptr;                // message boxes when null
     CImportCommands::ChooseFile chooseFile;     // a file dialog when empty
     int accountPauseMs = 1000;                  // between two accounts of the run over all accounts
+    ICertificatePrompt* certificatePrompt = nullptr; // the certificate dialog when null
 };
 
 class CMainFrame : public QMainWindow, public IPreviewHost, public CDeleteAllSpamCommand::IHost
@@ -143,6 +145,8 @@ private:
     CFlowResult PreviewAndPurge(int index) override;
 
     std::unique_ptr<IPrompts> m_pOwnPrompts;
+    std::unique_ptr<ICertificatePrompt> m_pOwnCertificatePrompt;
+    ICertificatePrompt* m_pCertificatePrompt = nullptr;
     IPrompts* m_pPrompts;
     CDatabaseFile m_file;
     CUserDatabase m_data;
