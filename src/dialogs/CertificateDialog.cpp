@@ -84,6 +84,7 @@ CCertificateDialog::CCertificateDialog(const CCertificateProblem& problem, bool 
     text->addLayout(details);
     text->addSpacing(6);
     text->addWidget(advice);
+    text->addStretch(); // spare height below the text, not between its lines
     auto* body = new QHBoxLayout;
     body->addWidget(icon);
     body->addLayout(text, 1);
