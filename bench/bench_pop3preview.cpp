@@ -7,6 +7,7 @@
 #include "analysis/Pop3Message.h"
 #include "pop3/Pop3Socket.h"
 
+#include "BenchMailbox.h"
 #include "DovecotServer.h"
 
 #include <QCoreApplication>
@@ -14,36 +15,8 @@
 #include <QProcess>
 
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
-
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-QList<QByteArray> Mailbox(int count)
-{
-    QList<QByteArray> messages;
-    for (int i = 0; i < count; ++i) {
-        messages << QStringLiteral(
-                        "Received: from mx%1.example.net by mail.example.org; Tue, 6 Nov 2007 10:00:00 +0800\n"
-                        "From: =?utf-8?B?5byg5LiJ?= <sender%1@example.net>\n"
-                        "To: bob@example.org\n"
-                        "Subject: =?big5?B?pKSk5Q==?= message %1\n"
-                        "Date: Tue, 06 Nov 2007 10:00:00 +0800\n"
-                        "Message-ID: <%1@example.net>\n\n"
-                        "%2\n")
-                        .arg(i)
-                        .arg(QString(2000, u'x'))
-                        .toUtf8();
-    }
-    return messages;
-}
 
 const char* kPoplibScript = R"(
 import poplib, sys, time
@@ -69,7 +42,7 @@ int main(int argc, char* argv[])
     CDovecotServer server;
     QString error;
     if (!server.Start({{QStringLiteral("bench"), QStringLiteral("bench")}}, &error)
-        || !server.SetMailbox(QStringLiteral("bench"), Mailbox(count))) {
+        || !server.SetMailbox(QStringLiteral("bench"), bench::Mailbox(count))) {
         std::fprintf(stderr, "cannot start dovecot: %s\n", qPrintable(error));
         return 1;
     }
@@ -104,12 +77,12 @@ int main(int argc, char* argv[])
     for (bool parse : {false, true}) {
         QElapsedTimer wall;
         wall.start();
-        const double cpu = CpuSeconds();
+        const double cpu = bench::CpuSeconds();
         const int got = preview(parse);
         const double seconds = double(wall.nsecsElapsed()) / 1e9;
         std::printf("%-34s %8d %10.3f %12.0f %10.3f\n",
                     parse ? "CPop3Socket + ParseHeader" : "CPop3Socket", got, seconds,
-                    got / seconds, CpuSeconds() - cpu);
+                    got / seconds, bench::CpuSeconds() - cpu);
     }
 
     QProcess python;

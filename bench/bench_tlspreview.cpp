@@ -6,6 +6,7 @@
 //   bench_tlspreview [N] [ROUNDS]      (default 1000 messages, 5 rounds)
 #include "preview/PreviewFlows.h"
 
+#include "BenchMailbox.h"
 #include "DovecotServer.h"
 #include "PreviewFakes.h"
 #include "TestCertificates.h"
@@ -18,35 +19,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 
 namespace {
-
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
-        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-QList<QByteArray> Mailbox(int count)
-{
-    QList<QByteArray> messages;
-    for (int i = 0; i < count; ++i) {
-        messages << QStringLiteral("Received: from mx%1.example.net by mail.example.org; Tue, 6 Nov 2007 10:00:00 +0800\n"
-                                   "From: =?utf-8?B?5byg5LiJ?= <sender%1@example.net>\n"
-                                   "To: bob@example.org\n"
-                                   "Subject: =?big5?B?pKSk5Q==?= message %1\n"
-                                   "Date: Tue, 06 Nov 2007 10:00:00 +0800\n"
-                                   "Message-ID: <%1@example.net>\n\n"
-                                   "%2\n")
-                        .arg(i)
-                        .arg(QString(2000, u'x'))
-                        .toUtf8();
-    }
-    return messages;
-}
 
 // The same commands with Python's poplib, in the clear and over TLS: what
 // the server and the link cost without our client.
@@ -95,7 +69,7 @@ int main(int argc, char* argv[])
     qputenv("SSL_CERT_FILE", QFile::encodeName(ca.CaFile()));
     CDovecotServer server;
     if (!server.Start({{QStringLiteral("bench"), QStringLiteral("bench")}}, &error, &certificate)
-        || !server.SetMailbox(QStringLiteral("bench"), Mailbox(count))) {
+        || !server.SetMailbox(QStringLiteral("bench"), bench::Mailbox(count))) {
         std::fprintf(stderr, "cannot start dovecot: %s\n", qPrintable(error));
         return 1;
     }
@@ -120,7 +94,7 @@ int main(int argc, char* argv[])
         flows.SetPort(server.Port());
         QElapsedTimer wall;
         wall.start();
-        const double cpu = CpuSeconds();
+        const double cpu = bench::CpuSeconds();
         const CFlowResult result = flows.PreviewMail(mode.server, 60, QByteArray("bench"), QByteArray("bench"));
         if (result.bFailed || result.nCount != count) {
             std::fprintf(stderr, "%s failed: %s\n", mode.name, qPrintable(result.strFailure));
@@ -128,7 +102,7 @@ int main(int argc, char* argv[])
         }
         if (measured) {
             mode.wall << double(wall.nsecsElapsed()) / 1e9;
-            mode.cpu << CpuSeconds() - cpu;
+            mode.cpu << bench::CpuSeconds() - cpu;
             mode.security = result.strSecurity;
         }
     };
