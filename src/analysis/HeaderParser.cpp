@@ -113,8 +113,13 @@ void ParseHeader(const QByteArray& text, CPop3Message& message)
 
 bool GetMessageHeader(CPop3Socket& session, int n, CPop3Message& message)
 {
+    return session.SendTop(n, 0) && ReadMessageHeader(session, message);
+}
+
+bool ReadMessageHeader(CPop3Socket& session, CPop3Message& message)
+{
     QByteArray text;
-    if (!session.Top(text, n, 0))
+    if (!session.ReadTop(text))
         return false;
     message.m_strRaw = text;
     ParseHeader(text, message);

@@ -15,3 +15,6 @@ void ParseHeader(const QByteArray& header, CPop3Message& message);
 // Fetches the header block of message n ("TOP n 0"), keeps it as the
 // message's raw text and parses it. Leaves the message alone on failure.
 bool GetMessageHeader(CPop3Socket& session, int n, CPop3Message& message);
+// The second half of a pipelined fetch: reads the reply of the TOP sent
+// earlier (CPop3Socket::SendTop) and parses it.
+bool ReadMessageHeader(CPop3Socket& session, CPop3Message& message);

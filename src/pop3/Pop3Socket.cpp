@@ -130,6 +130,7 @@ bool CPop3Socket::Fail(Pop3Error error)
 
 void CPop3Socket::CloseSocket()
 {
+    m_awaited.clear();
     m_bClosing = true;
     m_socket.abort();
     m_bClosing = false;
@@ -306,17 +307,26 @@ bool CPop3Socket::IsConnectionClosed()
     return m_socket.state() != QAbstractSocket::ConnectedState;
 }
 
-bool CPop3Socket::SendCommand(const QByteArray& line)
+bool CPop3Socket::SendCommand(const QByteArray& line, ReplyShape shape)
 {
-    return SendLine(line, QString::fromUtf8(line));
+    return SendLine(line, QString::fromUtf8(line), shape);
 }
 
-bool CPop3Socket::SendLine(const QByteArray& line, const QString& shown)
+bool CPop3Socket::SendLine(const QByteArray& line, const QString& shown, ReplyShape shape)
+{
+    return SendLines({line}, {shown}, shape);
+}
+
+bool CPop3Socket::SendLines(const QByteArrayList& lines, const QStringList& shown, ReplyShape shape)
 {
     // A CR or LF inside an argument would end the line early and smuggle in
     // a second command.
-    if (line.contains('\r') || line.contains('\n') || line.contains('\0'))
-        return Fail(Pop3Error::BadCommand);
+    QByteArray data;
+    for (const QByteArray& line : lines) {
+        if (line.contains('\r') || line.contains('\n') || line.contains('\0'))
+            return Fail(Pop3Error::BadCommand);
+        data += line + "\r\n";
+    }
     if (m_bAborted && !m_bQuitting)
         return Fail(Pop3Error::Aborted);
     if (IsConnectionClosed()) {
@@ -325,8 +335,12 @@ bool CPop3Socket::SendLine(const QByteArray& line, const QString& shown)
         return Fail(Pop3Error::ConnectionLost);
     }
 
-    m_replies.DiscardPending();
-    m_socket.write(line + "\r\n");
+    // With nothing awaited, whatever waits is junk from an earlier reply;
+    // otherwise it is the start of the replies to come.
+    if (m_awaited.isEmpty())
+        m_replies.DiscardPending();
+    // One write for all the lines: one packet, and inside TLS one record.
+    m_socket.write(data);
     m_socket.flush();
     const QDeadlineTimer deadline = ConnectDeadline();
     while (m_socket.bytesToWrite() > 0 && m_socket.state() == QAbstractSocket::ConnectedState
@@ -338,7 +352,10 @@ bool CPop3Socket::SendLine(const QByteArray& line, const QString& shown)
         Report(kNoResponse);
         return Fail(m_bAborted && !m_bQuitting ? Pop3Error::Aborted : Pop3Error::ConnectionLost);
     }
-    Report(shown);
+    for (const QString& text : shown) {
+        m_awaited.append(shape);
+        Report(text);
+    }
     return true;
 }
 
@@ -357,16 +374,17 @@ bool CPop3Socket::ReadReply(QByteArray& out, ReplyShape shape)
         switch (m_replies.Scan(shape)) {
         case ReplyKind::Complete:
             out = m_replies.TakeReply();
-            m_replies.DiscardPending();
+            TookReply();
             return true;
         case ReplyKind::Negative:
             out = m_replies.TakeReply();
-            m_replies.DiscardPending();
+            TookReply();
             Report(QString::fromUtf8(out));
             return Fail(Pop3Error::Negative);
         case ReplyKind::TooLarge:
             // The session cannot recover its place in the stream: end it.
             m_replies.DiscardPending();
+            m_awaited.clear();
             CloseSocket();
             m_bConnected = false;
             if (m_pSink)
@@ -375,10 +393,13 @@ bool CPop3Socket::ReadReply(QByteArray& out, ReplyShape shape)
         case ReplyKind::Incomplete:
             break;
         }
+        // An abort keeps what is awaited: Quit reads it before its own reply.
         if (m_bAborted && !m_bQuitting)
             return Fail(Pop3Error::Aborted);
-        if (m_socket.state() != QAbstractSocket::ConnectedState && m_socket.bytesAvailable() == 0)
+        if (m_socket.state() != QAbstractSocket::ConnectedState && m_socket.bytesAvailable() == 0) {
+            m_awaited.clear();
             return Fail(Pop3Error::ConnectionLost);
+        }
         if (deadline.hasExpired()) {
             // The deadline may have passed while the interface was busy, not
             // the server: take what already waits on the line before calling
@@ -387,10 +408,23 @@ bool CPop3Socket::ReadReply(QByteArray& out, ReplyShape shape)
                 grace.start();
             if (grace.elapsed() < kGraceMilliseconds && (m_socket.bytesAvailable() > 0 || m_socket.waitForReadyRead(0)))
                 continue;
+            // Where the stream stands is no longer known; as before, the
+            // next command starts from a clean buffer.
+            m_awaited.clear();
             return Fail(Pop3Error::Timeout);
         }
         WaitForActivity(deadline);
     }
+}
+
+void CPop3Socket::TookReply()
+{
+    if (!m_awaited.isEmpty())
+        m_awaited.removeFirst();
+    // Trailing junk after the last awaited reply must not be read as the
+    // reply to a later command.
+    if (m_awaited.isEmpty())
+        m_replies.DiscardPending();
 }
 
 bool CPop3Socket::ReadStatus(QByteArray* reply)
@@ -417,7 +451,7 @@ bool CPop3Socket::Capa(CPop3Capabilities& caps)
 {
     caps = {};
     QByteArray reply;
-    if (!SendCommand("CAPA"))
+    if (!SendCommand("CAPA", ReplyShape::MultiLine))
         return false;
     if (!ReadReply(reply, ReplyShape::MultiLine)) {
         // A server from before CAPA says no, and that is all.
@@ -568,7 +602,7 @@ bool CPop3Socket::List(QList<quint32>& sizes, int message)
     }
 
     QByteArray reply;
-    if (!SendCommand("LIST") || !ReadReply(reply, ReplyShape::MultiLine))
+    if (!SendCommand("LIST", ReplyShape::MultiLine) || !ReadReply(reply, ReplyShape::MultiLine))
         return false;
     Report(StatusLineOf(reply));
     // The k-th data line gives the size at index k-1, whatever number it names.
@@ -584,12 +618,34 @@ bool CPop3Socket::List(QList<quint32>& sizes, int message)
 bool CPop3Socket::Top(QByteArray& out, int message, int lines)
 {
     out.clear();
+    return SendTop(message, lines) && ReadTop(out);
+}
+
+bool CPop3Socket::SendTop(int message, int lines)
+{
+    return SendTops({message}, lines);
+}
+
+bool CPop3Socket::SendTops(const QList<int>& messages, int lines)
+{
     if (!m_bConnected)
         return Fail(Pop3Error::ConnectionLost);
-    if (!SendCommand("TOP " + QByteArray::number(message) + ' ' + QByteArray::number(lines))
-        || !ReadReply(out, ReplyShape::MultiLine)) {
-        return false;
+    QByteArrayList commands;
+    QStringList shown;
+    for (int message : messages) {
+        commands << "TOP " + QByteArray::number(message) + ' ' + QByteArray::number(lines);
+        shown << QString::fromLatin1(commands.last());
     }
+    return SendLines(commands, shown, ReplyShape::MultiLine);
+}
+
+bool CPop3Socket::ReadTop(QByteArray& out)
+{
+    out.clear();
+    if (!m_bConnected)
+        return Fail(Pop3Error::ConnectionLost);
+    if (!ReadReply(out, ReplyShape::MultiLine))
+        return false;
     Report(StatusLineOf(out));
     // Drop the status line; the header lines keep their CR LF ends and the
     // server's doubled leading dots.
@@ -605,7 +661,7 @@ bool CPop3Socket::Uidl(QMap<int, QByteArray>& ids)
     if (!m_bConnected)
         return Fail(Pop3Error::ConnectionLost);
     QByteArray reply;
-    if (!SendCommand("UIDL") || !ReadReply(reply, ReplyShape::MultiLine))
+    if (!SendCommand("UIDL", ReplyShape::MultiLine) || !ReadReply(reply, ReplyShape::MultiLine))
         return false;
     Report(StatusLineOf(reply));
     // "n unique-id" per message (RFC 1939, section 7).
@@ -634,6 +690,12 @@ bool CPop3Socket::Quit()
     if (!m_bConnected)
         return false;
     m_bQuitting = true;
+    // Replies still on their way come before the one to QUIT.
+    while (!m_awaited.isEmpty()) {
+        QByteArray skipped;
+        if (!ReadReply(skipped, m_awaited.first()) && m_lastError != Pop3Error::Negative)
+            break;
+    }
     const bool confirmed = SendCommand("QUIT") && ReadStatus();
     m_bQuitting = false;
     CloseSocket();

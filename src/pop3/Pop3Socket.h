@@ -6,6 +6,7 @@
 #include "pop3/Pop3ReplyBuffer.h"
 
 #include <QByteArray>
+#include <QByteArrayList>
 #include <QDeadlineTimer>
 #include <QList>
 #include <QMap>
@@ -57,10 +58,15 @@ public:
     // Connection and reply layer. With `tls`, the handshake follows the
     // connection at once (see WaitForEncryption).
     bool OpenConnection(const QString& host, quint16 port, bool tls = false);
-    bool SendCommand(const QByteArray& line);
+    // Sends one command line; `shape` is the shape of the reply it awaits.
+    // Several commands may be sent before their replies are read (RFC 2449
+    // pipelining, when the server offers it): replies are read in order.
+    bool SendCommand(const QByteArray& line, ReplyShape shape = ReplyShape::SingleLine);
     // Reads one reply; out holds it without its terminator. A multi-line read
     // fails as soon as a negative status line has arrived.
     bool ReadReply(QByteArray& out, ReplyShape shape);
+    // Replies awaited for commands already sent.
+    qsizetype AwaitedReplies() const { return m_awaited.size(); }
     // Reads a single-line reply and fails unless it is +OK; `reply` gets it.
     bool ReadStatus(QByteArray* reply = nullptr);
     bool IsConnectionClosed();
@@ -81,6 +87,12 @@ public:
     bool Stat(int& count, int& size);
     bool List(QList<quint32>& sizes, int message = -1);
     bool Top(QByteArray& out, int message, int lines);
+    // Top in two halves, for pipelining: send the command now, read its
+    // reply (the header lines) later, in the order the commands went.
+    bool SendTop(int message, int lines);
+    // Several TOP commands in one write.
+    bool SendTops(const QList<int>& messages, int lines);
+    bool ReadTop(QByteArray& out);
     bool Uidl(QMap<int, QByteArray>& ids);
     bool Dele(int message);
     // Ends the session; true when the server confirmed QUIT with +OK, which
@@ -116,10 +128,17 @@ private:
     // Runs the event loop until the socket has news or the deadline passes.
     void WaitForActivity(const QDeadlineTimer& deadline);
     QDeadlineTimer ConnectDeadline() const;
-    bool SendLine(const QByteArray& line, const QString& shown);
+    // After a reply was taken from the front of the buffer.
+    void TookReply();
+    bool SendLine(const QByteArray& line, const QString& shown, ReplyShape shape = ReplyShape::SingleLine);
+    // Sends the lines in one write, each awaiting a reply of `shape`;
+    // `shown` says what the observer sees of each.
+    bool SendLines(const QByteArrayList& lines, const QStringList& shown, ReplyShape shape);
 
     QSslSocket m_socket;
     CPop3ReplyBuffer m_replies;
+    // The shapes of the replies still to come, oldest first.
+    QList<ReplyShape> m_awaited;
     QString m_strHost;
     quint16 m_nPort = 0;
     QByteArray m_trustedSha256;

@@ -212,12 +212,49 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
             if (!m_bRowsHaveIds && IsSessionBroken(m_pSession->LastError()))
                 result = Failed(FailureText(false));
             const QDateTime now = QDateTime::currentDateTime();
+
+            // Headers seen earlier in this run come from the cache; the
+            // others are fetched, several TOPs at once when the server
+            // pipelines, and read back in order.
+            const QString account = CHeaderCache::AccountKey(server, user);
+            auto cached = [&](int n) -> const QByteArray* {
+                const QByteArray uid = ids.value(n);
+                return m_bRowsHaveIds && !uid.isEmpty() ? m_cache.Find(account, uid) : nullptr;
+            };
+            QList<int> toFetch;
+            for (int n = 1; n <= count; ++n) {
+                if (!cached(n))
+                    toFetch.append(n);
+            }
+            const int window = m_pSession->Capabilities().bPipelining ? kPipelineWindow : 1;
+            qsizetype sent = 0;
+            qsizetype read = 0;
+            m_nFetched = 0;
+
             for (int n = 1; n <= count && !result.bFailed && !m_bAborted; ++n) {
                 CPop3Message message;
-                if (!GetMessageHeader(*m_pSession, n, message) && IsSessionBroken(m_pSession->LastError())) {
-                    // A silent or lost server would fail every further fetch.
-                    result = Failed(FailureText(false));
-                    break;
+                if (const QByteArray* block = cached(n)) {
+                    message.m_strRaw = *block;
+                    ParseHeader(*block, message);
+                } else {
+                    // Refilled when half of the window has been read, so that
+                    // commands go in batches rather than one by one.
+                    bool sentAll = true;
+                    if (sent < toFetch.size() && sent - read <= window / 2) {
+                        const QList<int> batch = toFetch.mid(sent, window - (sent - read));
+                        sentAll = m_pSession->SendTops(batch, 0);
+                        if (sentAll) {
+                            sent += batch.size();
+                            m_nFetched += int(batch.size());
+                        }
+                    }
+                    ++read;
+                    const bool fetched = sentAll && read <= sent && ReadMessageHeader(*m_pSession, message);
+                    if (!fetched && IsSessionBroken(m_pSession->LastError())) {
+                        // A silent or lost server would fail every further fetch.
+                        result = Failed(FailureText(false));
+                        break;
+                    }
                 }
                 const int row = n - 1;
                 const QString shownSize = row < sizes.size() ? FormatSizeKB(sizes[row]) : QString();
@@ -228,6 +265,20 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
                 Drain();
             }
         }
+    }
+    if (m_bRowsHaveIds) {
+        // A whole listing says which ids are gone; a broken one only adds.
+        QHash<QByteArray, QByteArray> blocks;
+        for (int row = 0; row < m_rows.RowCount(); ++row) {
+            const CMessageItem item = m_rows.RowItem(row);
+            if (!item.m_strUid.isEmpty() && !item.m_strHeader.isEmpty())
+                blocks.insert(item.m_strUid, item.m_strHeader);
+        }
+        const QString account = CHeaderCache::AccountKey(server, user);
+        if (!result.bFailed && !m_bAborted)
+            m_cache.Replace(account, blocks);
+        else
+            m_cache.Add(account, blocks);
     }
     Disconnect();
     if (m_bAborted)

@@ -2,6 +2,7 @@
 
 #include "pop3/Pop3Socket.h"
 #include "pop3/Pop3StatusSink.h"
+#include "preview/HeaderCache.h"
 
 #include <QElapsedTimer>
 #include <QString>
@@ -32,6 +33,10 @@ class CPreviewFlows : public CPop3StatusSink
 {
 public:
     static constexpr quint16 kPop3Port = 110;
+    // With a server that pipelines, at most this many TOP commands are on
+    // their way at once: enough to keep a link of 100 ms busy, little enough
+    // that the replies in flight stay a few megabytes.
+    static constexpr int kPipelineWindow = 256;
 
     CPreviewFlows(IMessageRows& rows, IPreviewHost& host, IPrompts& prompts);
     ~CPreviewFlows() override;
@@ -65,6 +70,11 @@ public:
     // "TLS 1.3" and the like when the current or last session was encrypted.
     const QString& Security() const { return m_strSecurity; }
 
+    // Headers already fetched in this run, by account and unique id.
+    const CHeaderCache& HeaderCache() const { return m_cache; }
+    // How many TOP commands the last preview sent.
+    int FetchedHeaders() const { return m_nFetched; }
+
     // CPop3StatusSink
     void OnConnected() override;
     void OnEncrypted(const QString& protocol) override;
@@ -92,6 +102,8 @@ private:
     QString m_strAddressProblem;
     QString m_strSecurity;
     ICertificatePrompt* m_pCertificatePrompt = nullptr;
+    CHeaderCache m_cache;
+    int m_nFetched = 0;
     QElapsedTimer m_sinceDrain;
     static constexpr int kDrainMilliseconds = 30;
 };

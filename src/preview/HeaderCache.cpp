@@ -1,0 +1,74 @@
+#include "preview/HeaderCache.h"
+
+namespace {
+
+qsizetype BytesOf(const QHash<QByteArray, QByteArray>& blocks)
+{
+    qsizetype bytes = 0;
+    for (auto it = blocks.begin(); it != blocks.end(); ++it)
+        bytes += it.key().size() + it.value().size();
+    return bytes;
+}
+
+} // namespace
+
+QString CHeaderCache::AccountKey(const QString& server, const QByteArray& user)
+{
+    // Hex keeps any byte of the user name apart from the separator.
+    return server + u'\n' + QString::fromLatin1(user.toHex());
+}
+
+const QByteArray* CHeaderCache::Find(const QString& account, const QByteArray& uid) const
+{
+    const auto mailbox = m_accounts.constFind(account);
+    if (mailbox == m_accounts.constEnd())
+        return nullptr;
+    const auto block = mailbox->constFind(uid);
+    return block == mailbox->constEnd() ? nullptr : &block.value();
+}
+
+bool CHeaderCache::Keep(QHash<QByteArray, QByteArray>& into, const QByteArray& uid, const QByteArray& block)
+{
+    const qsizetype bytes = uid.size() + block.size();
+    if (block.size() > kMaxBlockBytes || m_nTotalBytes + bytes > kMaxTotalBytes)
+        return false;
+    const auto old = into.constFind(uid);
+    if (old != into.constEnd())
+        m_nTotalBytes -= uid.size() + old->size();
+    into.insert(uid, block);
+    m_nTotalBytes += bytes;
+    return true;
+}
+
+void CHeaderCache::Replace(const QString& account, const QHash<QByteArray, QByteArray>& blocks)
+{
+    auto mailbox = m_accounts.find(account);
+    if (mailbox != m_accounts.end()) {
+        m_nTotalBytes -= BytesOf(*mailbox);
+        m_accounts.erase(mailbox);
+    }
+    QHash<QByteArray, QByteArray> kept;
+    for (auto it = blocks.begin(); it != blocks.end(); ++it)
+        Keep(kept, it.key(), it.value());
+    if (!kept.isEmpty())
+        m_accounts.insert(account, kept);
+}
+
+void CHeaderCache::Add(const QString& account, const QHash<QByteArray, QByteArray>& blocks)
+{
+    QHash<QByteArray, QByteArray>& mailbox = m_accounts[account];
+    for (auto it = blocks.begin(); it != blocks.end(); ++it)
+        Keep(mailbox, it.key(), it.value());
+}
+
+void CHeaderCache::Remove(const QString& account, const QByteArray& uid)
+{
+    const auto mailbox = m_accounts.find(account);
+    if (mailbox == m_accounts.end())
+        return;
+    const auto block = mailbox->constFind(uid);
+    if (block == mailbox->constEnd())
+        return;
+    m_nTotalBytes -= uid.size() + block->size();
+    mailbox->erase(block);
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+
+// The header blocks fetched in this run of the program, for each account by
+// the messages' unique ids (UIDL), so that a later preview of the same
+// mailbox fetches only what it has not seen. Nothing is kept on disk.
+//
+// Bounds: blocks over kMaxBlockBytes are not kept (they are fetched again),
+// and all accounts together keep at most kMaxTotalBytes of blocks; past it a
+// listing keeps only its first blocks.
+class CHeaderCache
+{
+public:
+    static constexpr qsizetype kMaxBlockBytes = 64 * 1024;
+    static constexpr qsizetype kMaxTotalBytes = 64 * 1024 * 1024;
+
+    // Who a mailbox belongs to: the server text and the user name.
+    static QString AccountKey(const QString& server, const QByteArray& user);
+
+    // The block kept for this id, or null.
+    const QByteArray* Find(const QString& account, const QByteArray& uid) const;
+    // After a whole listing: the account keeps exactly these blocks, so ids
+    // that vanished from the server leave.
+    void Replace(const QString& account, const QHash<QByteArray, QByteArray>& blocks);
+    // After a listing that broke off: these blocks are added, nothing leaves.
+    void Add(const QString& account, const QHash<QByteArray, QByteArray>& blocks);
+    void Remove(const QString& account, const QByteArray& uid);
+
+    qsizetype TotalBytes() const { return m_nTotalBytes; }
+
+private:
+    bool Keep(QHash<QByteArray, QByteArray>& into, const QByteArray& uid, const QByteArray& block);
+
+    QHash<QString, QHash<QByteArray, QByteArray>> m_accounts;
+    qsizetype m_nTotalBytes = 0;
+};
