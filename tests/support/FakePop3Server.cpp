@@ -61,37 +61,40 @@ void CFakePop3Server::Play(int turn)
         return;
     const FakeTurn step = m_script[turn];
     QPointer<QTcpSocket> client = m_client;
-    auto write = [client](const QByteArray& chunk) {
+    auto write = [this, client](const QByteArray& chunk) {
+        m_linesBeforeWrite.append(int(m_received.size()));
         if (client && client->state() == QAbstractSocket::ConnectedState) {
             client->write(chunk);
             client->flush();
         }
     };
-    auto hangUp = [client]() {
-        if (client)
+    auto finish = [this, client, step]() {
+        if (step.close && client)
             client->disconnectFromHost();
+        auto* tls = qobject_cast<QSslSocket*>(client.data());
+        if (step.startTls && tls) {
+            tls->setLocalCertificate(m_certificate);
+            tls->setPrivateKey(m_key);
+            tls->setPeerVerifyMode(QSslSocket::VerifyNone);
+            tls->startServerEncryption();
+        }
     };
-    if (step.delayMs == 0) {
+    if (!m_clock.isValid())
+        m_clock.start();
+    const qint64 now = m_clock.elapsed();
+    if (step.delayMs == 0 && m_nextFree <= now) {
         for (const QByteArray& chunk : step.chunks)
             write(chunk);
-        if (step.close)
-            hangUp();
-        if (step.startTls) {
-            auto* tls = qobject_cast<QSslSocket*>(client.data());
-            if (tls) {
-                tls->setLocalCertificate(m_certificate);
-                tls->setPrivateKey(m_key);
-                tls->setPeerVerifyMode(QSslSocket::VerifyNone);
-                tls->startServerEncryption();
-            }
-        }
+        finish();
         return;
     }
-    int at = 0;
+    // Answers go out in the order of the commands, as a real server's do: a
+    // turn waits for the delayed chunks of the turns before it.
+    qint64 at = qMax(now, m_nextFree);
     for (const QByteArray& chunk : step.chunks) {
         at += step.delayMs;
-        QTimer::singleShot(at, this, [write, chunk]() { write(chunk); });
+        QTimer::singleShot(std::chrono::milliseconds(at - now), Qt::PreciseTimer, this, [write, chunk]() { write(chunk); });
     }
-    if (step.close)
-        QTimer::singleShot(at, this, hangUp);
+    QTimer::singleShot(std::chrono::milliseconds(at - now), Qt::PreciseTimer, this, finish);
+    m_nextFree = at;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -52,6 +53,9 @@ public:
 
     quint16 Port() const { return m_server.serverPort(); }
     const QList<QByteArray>& Received() const { return m_received; }
+    // For each chunk written, how many lines had been received by then: a
+    // pipelining client has sent its whole batch before a delayed answer.
+    const QList<int>& LinesBeforeEachWrite() const { return m_linesBeforeWrite; }
     int Connections() const { return m_connections; }
 
 private:
@@ -65,6 +69,9 @@ private:
     QSslKey m_key;
     QList<FakeTurn> m_script;
     QList<QByteArray> m_received;
+    QList<int> m_linesBeforeWrite;
+    QElapsedTimer m_clock;
+    qint64 m_nextFree = 0; // when the last scheduled chunk goes out
     QByteArray m_pending;
     int m_turn = 0;
     int m_connections = 0;
