@@ -150,7 +150,8 @@ void CPop3Socket::OnClose()
         return;
     // The peer closed. Keep what it sent before closing: a server may answer
     // and hang up at once.
-    m_replies.Append(m_socket.readAll());
+    if (m_socket.isOpen())
+        m_replies.Append(m_socket.readAll());
     CloseSocket();
     m_bConnected = false;
     if (m_pSink) {
@@ -370,7 +371,8 @@ bool CPop3Socket::ReadReply(QByteArray& out, ReplyShape shape)
     QElapsedTimer grace;
 
     for (;;) {
-        m_replies.Append(m_socket.readAll());
+        if (m_socket.isOpen())
+            m_replies.Append(m_socket.readAll());
         switch (m_replies.Scan(shape)) {
         case ReplyKind::Complete:
             out = m_replies.TakeReply();

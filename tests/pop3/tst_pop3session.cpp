@@ -510,6 +510,25 @@ private slots:
         QVERIFY(!s.socket.m_bConnected);
     }
 
+    void quitReadsWhatIsStillOnItsWayFirst()
+    {
+        // Three TOPs pipelined, one read, then the user stops: QUIT's own
+        // answer (a refusal here) must not be mistaken for a TOP's "+OK".
+        const FakeTurn header = Say("+OK\r\nSubject: x\r\n\r\n.\r\n");
+        CFakePop3Server server(LoggedIn({header, header, header, Say("-ERR cannot commit\r\n")}));
+        Session s(server);
+        QVERIFY(s.Login());
+        QVERIFY(s.socket.SendTops({1, 2, 3}, 0));
+        QCOMPARE(s.socket.AwaitedReplies(), 3);
+        QByteArray text;
+        QVERIFY(s.socket.ReadTop(text));
+        QVERIFY(text.startsWith("Subject: x"));
+        s.socket.Abort();
+        QVERIFY(!s.socket.Quit());
+        QCOMPARE(server.Received().mid(3), Lines({"TOP 1 0", "TOP 2 0", "TOP 3 0", "QUIT"}));
+        QCOMPARE(s.socket.AwaitedReplies(), 0);
+    }
+
     void eventsRunWhileWaiting()
     {
         FakeTurn late = Say("+OK 1 1\r\n");

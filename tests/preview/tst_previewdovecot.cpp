@@ -106,6 +106,51 @@ private slots:
         QCOMPARE(m_server.Mailbox(QStringLiteral("bob")), Texts(expected, false));
     }
 
+    void largeMailboxPipelinedGivesTheSameRowsAndDeletions()
+    {
+        // Dovecot offers PIPELINING: a few hundred headers come in batches.
+        // The rows are those the sample gives one by one, in order, and the
+        // deletion after another client took a message removes exactly the
+        // spam that is still there.
+        QList<SampleMessage> big;
+        while (big.size() < 300)
+            big += SampleMailbox();
+        QVERIFY(m_server.SetMailbox(QStringLiteral("bob"), Texts(big, true)));
+        Fixture f(m_server.Port());
+        const CFlowResult result = f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 10, QByteArray("bob"), QByteArray("secret"));
+        QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
+        QCOMPARE(f.flows.FetchedHeaders(), int(big.size()));
+        QCOMPARE(f.rows.RowCount(), int(big.size()));
+        for (int i = 0; i < big.size(); ++i) {
+            QCOMPARE(f.rows.rows[i].subject, big[i].subject);
+            QCOMPARE(f.rows.rows[i].ticked, big[i].spam);
+            QCOMPARE(f.rows.rows[i].item.m_nMsgNum, i + 1);
+        }
+        // Another program takes the second message (spam or not) meanwhile.
+        {
+            CPop3Socket other;
+            other.m_nTimeout = 10;
+            QVERIFY(other.Login(QStringLiteral("127.0.0.1"), QByteArray("bob"), QByteArray("secret"), m_server.Port()));
+            QVERIFY(other.Dele(2));
+            QVERIFY(other.Quit());
+        }
+        f.prompts.answers = {true};
+        const CFlowResult deleted = f.flows.DeleteChecked(QStringLiteral("127.0.0.1"), 10, QByteArray("bob"), QByteArray("secret"));
+        QVERIFY2(!deleted.bFailed, qPrintable(deleted.strFailure));
+        QList<SampleMessage> left = big;
+        left.removeAt(1);
+        qsizetype spamLeft = 0;
+        for (const SampleMessage& message : left)
+            spamLeft += message.spam ? 1 : 0;
+        QCOMPARE(deleted.nCount, int(spamLeft));
+        QCOMPARE(m_server.Mailbox(QStringLiteral("bob")), Texts(left, false));
+
+        // A second preview of what is left fetches no header again.
+        QVERIFY(!f.flows.PreviewMail(QStringLiteral("127.0.0.1"), 10, QByteArray("bob"), QByteArray("secret")).bFailed);
+        QCOMPARE(f.flows.FetchedHeaders(), 0);
+        QCOMPARE(f.rows.RowCount(), int(left.size() - spamLeft));
+    }
+
     void hostileAndSplitSubjectsPreviewRight()
     {
         // Subjects as mailers and spammers really write them, through a
