@@ -88,9 +88,11 @@ int main(int argc, char* argv[])
         bare();
         bareSeconds = qMin(bareSeconds, timer.nsecsElapsed() / 1e9);
         timer.restart();
+        view.Flows().ForgetHeaders(); // every round fetches every header
         rows = view.PreviewMail(QStringLiteral("127.0.0.1"), 60, QByteArray("bench"), QByteArray("bench")).nCount;
         viewSeconds = qMin(viewSeconds, timer.nsecsElapsed() / 1e9);
         timer.restart();
+        memoryFlows.ForgetHeaders();
         memoryFlows.PreviewMail(QStringLiteral("127.0.0.1"), 60, QByteArray("bench"), QByteArray("bench"));
         memorySeconds = qMin(memorySeconds, timer.nsecsElapsed() / 1e9);
     }

@@ -130,7 +130,6 @@ bool CPop3Socket::Fail(Pop3Error error)
 
 void CPop3Socket::CloseSocket()
 {
-    m_awaited.clear();
     m_bClosing = true;
     m_socket.abort();
     m_bClosing = false;
@@ -262,6 +261,8 @@ bool CPop3Socket::OpenConnection(const QString& host, quint16 port, bool tls)
         return Fail(Pop3Error::Aborted);
 
     m_replies.DiscardPending();
+    m_awaited.clear();
+    m_bQuitSent = false;
     m_lastError = Pop3Error::None;
     m_strHost = host;
     m_nPort = port;
@@ -315,11 +316,12 @@ bool CPop3Socket::SendCommand(const QByteArray& line, ReplyShape shape)
 
 bool CPop3Socket::SendLine(const QByteArray& line, const QString& shown, ReplyShape shape)
 {
-    return SendLines({line}, {shown}, shape);
+    return SendLines({line}, {shown}, {shape});
 }
 
-bool CPop3Socket::SendLines(const QByteArrayList& lines, const QStringList& shown, ReplyShape shape)
+bool CPop3Socket::SendLines(const QByteArrayList& lines, const QStringList& shown, const QList<ReplyShape>& shapes)
 {
+    Q_ASSERT(lines.size() == shown.size() && lines.size() == shapes.size());
     // A CR or LF inside an argument would end the line early and smuggle in
     // a second command.
     QByteArray data;
@@ -353,9 +355,9 @@ bool CPop3Socket::SendLines(const QByteArrayList& lines, const QStringList& show
         Report(kNoResponse);
         return Fail(m_bAborted && !m_bQuitting ? Pop3Error::Aborted : Pop3Error::ConnectionLost);
     }
-    for (const QString& text : shown) {
-        m_awaited.append(shape);
-        Report(text);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        m_awaited.append(shapes[i]);
+        Report(shown[i]);
     }
     return true;
 }
@@ -563,8 +565,15 @@ bool CPop3Socket::Stat(int& count, int& size)
     size = 0;
     if (!m_bConnected)
         return Fail(Pop3Error::ConnectionLost);
+    return SendCommand("STAT") && ReadStat(count, size);
+}
+
+bool CPop3Socket::ReadStat(int& count, int& size)
+{
+    count = 0;
+    size = 0;
     QByteArray line;
-    if (!SendCommand("STAT") || !ReadReply(line, ReplyShape::SingleLine))
+    if (!ReadReply(line, ReplyShape::SingleLine))
         return false;
     Report(QString::fromUtf8(line));
 
@@ -603,8 +612,14 @@ bool CPop3Socket::List(QList<quint32>& sizes, int message)
         return true;
     }
 
+    return SendCommand("LIST", ReplyShape::MultiLine) && ReadList(sizes);
+}
+
+bool CPop3Socket::ReadList(QList<quint32>& sizes)
+{
+    sizes.clear();
     QByteArray reply;
-    if (!SendCommand("LIST", ReplyShape::MultiLine) || !ReadReply(reply, ReplyShape::MultiLine))
+    if (!ReadReply(reply, ReplyShape::MultiLine))
         return false;
     Report(StatusLineOf(reply));
     // The k-th data line gives the size at index k-1, whatever number it names.
@@ -625,27 +640,37 @@ bool CPop3Socket::Top(QByteArray& out, int message, int lines)
 
 bool CPop3Socket::SendTop(int message, int lines)
 {
-    return SendTops({message}, lines);
+    return SendTops({message}, lines, false);
 }
 
-bool CPop3Socket::SendTops(const QList<int>& messages, int lines)
+bool CPop3Socket::SendTops(const QList<int>& messages, int lines, bool thenQuit)
 {
     if (!m_bConnected)
         return Fail(Pop3Error::ConnectionLost);
     QByteArrayList commands;
     QStringList shown;
+    QList<ReplyShape> shapes;
     for (int message : messages) {
         commands << "TOP " + QByteArray::number(message) + ' ' + QByteArray::number(lines);
         shown << QString::fromLatin1(commands.last());
+        shapes << ReplyShape::MultiLine;
     }
-    return SendLines(commands, shown, ReplyShape::MultiLine);
+    if (thenQuit) {
+        commands << "QUIT";
+        shown << QStringLiteral("QUIT");
+        shapes << ReplyShape::SingleLine;
+    }
+    if (!SendLines(commands, shown, shapes))
+        return false;
+    m_bQuitSent = thenQuit;
+    return true;
 }
 
 bool CPop3Socket::ReadTop(QByteArray& out)
 {
+    // Replies that arrived before the server hung up (after QUIT, say) are
+    // still read.
     out.clear();
-    if (!m_bConnected)
-        return Fail(Pop3Error::ConnectionLost);
     if (!ReadReply(out, ReplyShape::MultiLine))
         return false;
     Report(StatusLineOf(out));
@@ -662,8 +687,22 @@ bool CPop3Socket::Uidl(QMap<int, QByteArray>& ids)
     ids.clear();
     if (!m_bConnected)
         return Fail(Pop3Error::ConnectionLost);
+    return SendCommand("UIDL", ReplyShape::MultiLine) && ReadUidl(ids);
+}
+
+bool CPop3Socket::SendListing()
+{
+    if (!m_bConnected)
+        return Fail(Pop3Error::ConnectionLost);
+    return SendLines({"STAT", "LIST", "UIDL"}, {QStringLiteral("STAT"), QStringLiteral("LIST"), QStringLiteral("UIDL")},
+                     {ReplyShape::SingleLine, ReplyShape::MultiLine, ReplyShape::MultiLine});
+}
+
+bool CPop3Socket::ReadUidl(QMap<int, QByteArray>& ids)
+{
+    ids.clear();
     QByteArray reply;
-    if (!SendCommand("UIDL", ReplyShape::MultiLine) || !ReadReply(reply, ReplyShape::MultiLine))
+    if (!ReadReply(reply, ReplyShape::MultiLine))
         return false;
     Report(StatusLineOf(reply));
     // "n unique-id" per message (RFC 1939, section 7).
@@ -689,20 +728,28 @@ bool CPop3Socket::Dele(int message)
 
 bool CPop3Socket::Quit()
 {
-    if (!m_bConnected)
+    if (!m_bConnected && !m_bQuitSent) {
+        m_awaited.clear();
         return false;
+    }
     m_bQuitting = true;
-    // Replies still on their way come before the one to QUIT.
-    while (!m_awaited.isEmpty()) {
+    // Replies still on their way come before the one to QUIT, which may
+    // have gone with the last batch.
+    const bool quitSent = m_bQuitSent;
+    m_bQuitSent = false;
+    while (m_awaited.size() > (quitSent ? 1 : 0)) {
         QByteArray skipped;
         if (!ReadReply(skipped, m_awaited.first()) && m_lastError != Pop3Error::Negative)
             break;
     }
-    const bool confirmed = SendCommand("QUIT") && ReadStatus();
+    const bool confirmed = (quitSent ? !m_awaited.isEmpty() : SendCommand("QUIT")) && ReadStatus();
     m_bQuitting = false;
+    m_awaited.clear();
     CloseSocket();
+    // A server that hung up after its answer was already seen to go.
+    const bool wasConnected = m_bConnected;
     m_bConnected = false;
-    if (m_pSink)
+    if (m_pSink && wasConnected)
         m_pSink->OnDisconnected();
     return confirmed;
 }

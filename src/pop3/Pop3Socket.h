@@ -90,8 +90,15 @@ public:
     // Top in two halves, for pipelining: send the command now, read its
     // reply (the header lines) later, in the order the commands went.
     bool SendTop(int message, int lines);
-    // Several TOP commands in one write.
-    bool SendTops(const QList<int>& messages, int lines);
+    // Several TOP commands in one write; with `thenQuit`, QUIT follows
+    // them and Quit() only reads its answer.
+    bool SendTops(const QList<int>& messages, int lines, bool thenQuit);
+    // STAT, LIST and UIDL in one write, for a server that pipelines; their
+    // replies are read with ReadStat, ReadList and ReadUidl, in that order.
+    bool SendListing();
+    bool ReadStat(int& count, int& size);
+    bool ReadList(QList<quint32>& sizes);
+    bool ReadUidl(QMap<int, QByteArray>& ids);
     bool ReadTop(QByteArray& out);
     bool Uidl(QMap<int, QByteArray>& ids);
     bool Dele(int message);
@@ -133,7 +140,7 @@ private:
     bool SendLine(const QByteArray& line, const QString& shown, ReplyShape shape = ReplyShape::SingleLine);
     // Sends the lines in one write, each awaiting a reply of `shape`;
     // `shown` says what the observer sees of each.
-    bool SendLines(const QByteArrayList& lines, const QStringList& shown, ReplyShape shape);
+    bool SendLines(const QByteArrayList& lines, const QStringList& shown, const QList<ReplyShape>& shapes);
 
     QSslSocket m_socket;
     CPop3ReplyBuffer m_replies;
@@ -146,6 +153,7 @@ private:
     CPop3Capabilities m_capabilities;
     QByteArray m_apopTimestamp; // from the greeting
     bool m_bUtf8 = false;
+    bool m_bQuitSent = false; // QUIT went out with the last batch
     QEventLoop* m_pWait = nullptr;
     Pop3Error m_lastError = Pop3Error::None;
     bool m_bClosing = false; // our own close, not the peer's

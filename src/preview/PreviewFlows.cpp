@@ -200,15 +200,22 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
     } else {
         int count = 0;
         int size = 0;
-        if (!m_pSession->Stat(count, size)) {
+        // A server that pipelines gets STAT, LIST and UIDL in one go.
+        const bool pipelined = m_pSession->Capabilities().bPipelining;
+        const bool counted = pipelined ? m_pSession->SendListing() && m_pSession->ReadStat(count, size)
+                                       : m_pSession->Stat(count, size);
+        if (!counted) {
             result = Failed(FailureText(false));
         } else {
             QList<quint32> sizes;
-            m_pSession->List(sizes);
+            if (pipelined)
+                m_pSession->ReadList(sizes);
+            else
+                m_pSession->List(sizes);
             // Unique ids let a later session find each message again, whatever
             // its number by then. A server without UIDL simply has none.
             QMap<int, QByteArray> ids;
-            m_bRowsHaveIds = m_pSession->Uidl(ids);
+            m_bRowsHaveIds = pipelined ? m_pSession->ReadUidl(ids) : m_pSession->Uidl(ids);
             if (!m_bRowsHaveIds && IsSessionBroken(m_pSession->LastError()))
                 result = Failed(FailureText(false));
             const QDateTime now = QDateTime::currentDateTime();
@@ -226,7 +233,7 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
                 if (!cached(n))
                     toFetch.append(n);
             }
-            const int window = m_pSession->Capabilities().bPipelining ? kPipelineWindow : 1;
+            const int window = pipelined ? kPipelineWindow : 1;
             qsizetype sent = 0;
             qsizetype read = 0;
             m_nFetched = 0;
@@ -242,7 +249,9 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
                     bool sentAll = true;
                     if (sent < toFetch.size() && sent - read <= window / 2) {
                         const QList<int> batch = toFetch.mid(sent, window - (sent - read));
-                        sentAll = m_pSession->SendTops(batch, 0);
+                        // The last batch takes QUIT along: one round trip less.
+                        const bool last = pipelined && sent + batch.size() == toFetch.size();
+                        sentAll = m_pSession->SendTops(batch, 0, last);
                         if (sentAll) {
                             sent += batch.size();
                             m_nFetched += int(batch.size());

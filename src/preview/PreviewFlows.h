@@ -34,9 +34,10 @@ class CPreviewFlows : public CPop3StatusSink
 public:
     static constexpr quint16 kPop3Port = 110;
     // With a server that pipelines, at most this many TOP commands are on
-    // their way at once: enough to keep a link of 100 ms busy, little enough
-    // that the replies in flight stay a few megabytes.
-    static constexpr int kPipelineWindow = 256;
+    // their way at once: a whole mailbox of usual size in one batch, so a
+    // far server costs one round trip; the replies in flight are header
+    // blocks of a few kilobytes each.
+    static constexpr int kPipelineWindow = 8192;
 
     CPreviewFlows(IMessageRows& rows, IPreviewHost& host, IPrompts& prompts);
     ~CPreviewFlows() override;
@@ -72,6 +73,7 @@ public:
 
     // Headers already fetched in this run, by account and unique id.
     const CHeaderCache& HeaderCache() const { return m_cache; }
+    void ForgetHeaders() { m_cache = CHeaderCache(); }
     // How many TOP commands the last preview sent.
     int FetchedHeaders() const { return m_nFetched; }
 

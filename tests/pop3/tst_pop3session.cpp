@@ -518,7 +518,7 @@ private slots:
         CFakePop3Server server(LoggedIn({header, header, header, Say("-ERR cannot commit\r\n")}));
         Session s(server);
         QVERIFY(s.Login());
-        QVERIFY(s.socket.SendTops({1, 2, 3}, 0));
+        QVERIFY(s.socket.SendTops({1, 2, 3}, 0, false));
         QCOMPARE(s.socket.AwaitedReplies(), 3);
         QByteArray text;
         QVERIFY(s.socket.ReadTop(text));

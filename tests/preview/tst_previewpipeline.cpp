@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+Q_DECLARE_METATYPE(FakeTurn)
+
 namespace {
 
 const FakeTurn kOk = Say("+OK\r\n");
@@ -97,10 +99,10 @@ private slots:
         QCOMPARE(f.rows.Ticks(), (QList<bool>{false, true, true}));
         QCOMPARE(server.Received().mid(0, 5), (QList<QByteArray>{"CAPA", "USER u", "PASS p", "STAT", "LIST"}));
         QCOMPARE(server.Received().mid(6), (QList<QByteArray>{"TOP 1 0", "TOP 2 0", "TOP 3 0", "QUIT"}));
-        // Lines received when the late header went out: UIDL is line 6 and
-        // the TOPs follow it.
+        // Lines received when the late header went out: UIDL is line 6; a
+        // pipelining client has sent the three TOPs and QUIT by then.
         const int linesThen = server.LinesBeforeEachWrite().value(7);
-        QCOMPARE(linesThen, pipelined ? 9 : 7);
+        QCOMPARE(linesThen, pipelined ? 10 : 7);
     }
 
     void refusedTopInABatchLeavesItsRowEmpty()
@@ -194,8 +196,6 @@ private slots:
         QCOMPARE(f.flows.HeaderCache().TotalBytes(), 0);
     }
 };
-
-Q_DECLARE_METATYPE(FakeTurn)
 
 QTEST_GUILESS_MAIN(TestPreviewPipeline)
 #include "tst_previewpipeline.moc"

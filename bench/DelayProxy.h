@@ -1,0 +1,30 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+// A TCP relay on 127.0.0.1 that holds every piece of data for half of a
+// round-trip time in each direction, so that a loopback server looks as far
+// away as a real one (these machines have no netem). One client at a time,
+// on a thread of its own so that the client's event loop does not delay it.
+class CDelayProxy
+{
+public:
+    // Relays to 127.0.0.1:targetPort; Port() is where clients connect.
+    CDelayProxy(std::uint16_t targetPort, int roundTripMs);
+    ~CDelayProxy();
+
+    std::uint16_t Port() const { return m_port; }
+
+private:
+    void Serve();
+    void Relay(int client);
+
+    std::uint16_t m_targetPort;
+    int m_halfTripUs;
+    int m_listener = -1;
+    std::uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
