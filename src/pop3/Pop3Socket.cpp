@@ -719,6 +719,26 @@ bool CPop3Socket::ReadUidl(QMap<int, QByteArray>& ids)
     return true;
 }
 
+bool CPop3Socket::SendDeles(const QList<int>& messages)
+{
+    if (!m_bConnected)
+        return Fail(Pop3Error::ConnectionLost);
+    QByteArrayList commands;
+    QStringList shown;
+    for (int message : messages) {
+        commands << "DELE " + QByteArray::number(message);
+        shown << QString::fromLatin1(commands.last());
+    }
+    return SendLines(commands, shown, QList<ReplyShape>(commands.size(), ReplyShape::SingleLine));
+}
+
+bool CPop3Socket::Rset()
+{
+    if (!m_bConnected)
+        return Fail(Pop3Error::ConnectionLost);
+    return SendCommand("RSET") && ReadStatus();
+}
+
 bool CPop3Socket::Dele(int message)
 {
     if (!m_bConnected)

@@ -102,6 +102,10 @@ public:
     bool ReadTop(QByteArray& out);
     bool Uidl(QMap<int, QByteArray>& ids);
     bool Dele(int message);
+    // Several DELE commands in one write; each answer is read with ReadStatus.
+    bool SendDeles(const QList<int>& messages);
+    // Takes back every deletion of this session (RFC 1939, section 5).
+    bool Rset();
     // Ends the session; true when the server confirmed QUIT with +OK, which
     // is when deletions become final (RFC 1939, section 6).
     bool Quit();

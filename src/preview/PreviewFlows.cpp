@@ -326,6 +326,96 @@ CFlowResult CPreviewFlows::DeleteChecked(const QString& server, int timeout, con
     return DeleteTicked(server, timeout, user, password, true);
 }
 
+int CPreviewFlows::DeletePipelined(bool byId, const QHash<QByteArray, int>& numberOf, CFlowResult& result)
+{
+    // What the one-at-a-time loop would do, row by row: delete a message by
+    // its number in this session, drop a row whose message is gone, or skip
+    // a row that has no id.
+    struct Step
+    {
+        int row;    // in the list as it was
+        int number; // 0: gone from the server, the row just leaves
+    };
+    QList<Step> steps;
+    for (int row = FindNextChecked(0); row >= 0; row = FindNextChecked(row + 1)) {
+        const CMessageItem item = m_rows.RowItem(row);
+        if (!byId) {
+            steps.append({row, item.m_nMsgNum});
+        } else if (!item.m_strUid.isEmpty()) {
+            steps.append({row, numberOf.value(item.m_strUid, 0)});
+        }
+    }
+
+    int deleted = 0;
+    int removed = 0;       // rows taken out so far: a step's row is now row - removed
+    QList<int> confirmed;  // numbers the server accepted for deletion
+    auto takeRow = [&](const Step& step) {
+        m_rows.DeleteRow(step.row - removed);
+        ++removed;
+        Drain();
+    };
+    qsizetype next = 0;
+    while (next < steps.size() && !result.bFailed && !m_bAborted) {
+        // One batch: up to a window of DELE commands in one write. A batch
+        // is read to its end even when the user stops meanwhile, so the list
+        // shows exactly what QUIT will make final.
+        QList<int> numbers;
+        qsizetype end = next;
+        for (; end < steps.size() && numbers.size() < kPipelineWindow; ++end) {
+            if (steps[end].number > 0)
+                numbers.append(steps[end].number);
+        }
+        if (!numbers.isEmpty() && !m_pSession->SendDeles(numbers)) {
+            result = Failed(kNoAnswer);
+            break;
+        }
+        qsizetype refused = -1;
+        bool acceptedAfterRefusal = false;
+        for (qsizetype i = next; i < end; ++i) {
+            const Step& step = steps[i];
+            if (step.number == 0) {
+                if (refused < 0)
+                    takeRow(step);
+                continue;
+            }
+            const bool accepted = m_pSession->ReadStatus();
+            if (!accepted && IsSessionBroken(m_pSession->LastError())) {
+                result = Failed(kNoAnswer);
+                break;
+            }
+            if (refused >= 0) {
+                acceptedAfterRefusal = acceptedAfterRefusal || accepted;
+            } else if (!accepted) {
+                refused = i;
+            } else {
+                confirmed.append(step.number);
+                ++deleted;
+                takeRow(step);
+            }
+        }
+        if (result.bFailed)
+            break;
+        if (refused >= 0) {
+            // One at a time, deleting would have stopped at the refusal; the
+            // server has marked messages after it too. Take every mark back
+            // and mark again only what came before.
+            if (acceptedAfterRefusal) {
+                bool again = m_pSession->Rset() && m_pSession->SendDeles(confirmed);
+                for (qsizetype i = 0; again && i < confirmed.size(); ++i)
+                    again = m_pSession->ReadStatus();
+                if (!again) {
+                    m_pSession->Rset(); // delete nothing rather than the wrong ones
+                    result = Failed(kNoAnswer);
+                    deleted = 0;
+                }
+            }
+            break;
+        }
+        next = end;
+    }
+    return deleted;
+}
+
 CFlowResult CPreviewFlows::DeleteTicked(const QString& server, int timeout, const QByteArray& user,
                                         const QByteArray& password, bool announce)
 {
@@ -356,34 +446,39 @@ CFlowResult CPreviewFlows::DeleteTicked(const QString& server, int timeout, cons
                 numberOf.insert(it.value(), it.key());
         }
 
-        int from = 0; // rows before this one are ticked but must stay
-        int row;
-        while (!result.bFailed && !m_bAborted && (row = FindNextChecked(from)) >= 0) {
-            const CMessageItem item = m_rows.RowItem(row);
-            int number = item.m_nMsgNum;
-            if (byId) {
-                if (item.m_strUid.isEmpty()) {
-                    // Listed without an id: there is no safe way to find it.
-                    from = row + 1;
-                    continue;
+        if (m_pSession->Capabilities().bPipelining) {
+            if (!result.bFailed)
+                deleted = DeletePipelined(byId, numberOf, result);
+        } else {
+            int from = 0; // rows before this one are ticked but must stay
+            int row;
+            while (!result.bFailed && !m_bAborted && (row = FindNextChecked(from)) >= 0) {
+                const CMessageItem item = m_rows.RowItem(row);
+                int number = item.m_nMsgNum;
+                if (byId) {
+                    if (item.m_strUid.isEmpty()) {
+                        // Listed without an id: there is no safe way to find it.
+                        from = row + 1;
+                        continue;
+                    }
+                    const auto found = numberOf.constFind(item.m_strUid);
+                    if (found == numberOf.constEnd()) {
+                        // Already gone from the server: nothing to delete.
+                        m_rows.DeleteRow(row);
+                        Drain();
+                        continue;
+                    }
+                    number = found.value();
                 }
-                const auto found = numberOf.constFind(item.m_strUid);
-                if (found == numberOf.constEnd()) {
-                    // Already gone from the server: nothing to delete.
-                    m_rows.DeleteRow(row);
-                    Drain();
-                    continue;
+                if (!m_pSession->Dele(number)) {
+                    if (IsSessionBroken(m_pSession->LastError()))
+                        result = Failed(kNoAnswer);
+                    break;
                 }
-                number = found.value();
+                ++deleted;
+                m_rows.DeleteRow(row);
+                Drain();
             }
-            if (!m_pSession->Dele(number)) {
-                if (IsSessionBroken(m_pSession->LastError()))
-                    result = Failed(kNoAnswer);
-                break;
-            }
-            ++deleted;
-            m_rows.DeleteRow(row);
-            Drain();
         }
     }
     // QUIT makes the deletions final; unconfirmed, none of them may have happened.

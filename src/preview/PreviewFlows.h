@@ -5,6 +5,7 @@
 #include "preview/HeaderCache.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QString>
 
 #include <memory>
@@ -88,6 +89,10 @@ private:
     CFlowResult DeleteTicked(const QString& server, int timeout, const QByteArray& user,
                              const QByteArray& password, bool announce);
     int FindNextChecked(int from) const;
+    // The deletion of the ticked rows with DELE commands in batches, for a
+    // server that pipelines; the rows and the deletions are those of the
+    // one-at-a-time loop. Returns how many were deleted.
+    int DeletePipelined(bool byId, const QHash<QByteArray, int>& numberOf, CFlowResult& result);
     void Drain();
     QString FailureText(bool duringLogin) const;
 

@@ -60,6 +60,11 @@ class TestPreviewPipeline : public QObject
             host.blocked = {QStringLiteral("贈品")};
         }
         CFlowResult Preview() { return flows.PreviewMail(QStringLiteral("127.0.0.1"), 5, QByteArray("u"), QByteArray("p")); }
+        CFlowResult Delete()
+        {
+            prompts.answers = {true};
+            return flows.DeleteChecked(QStringLiteral("127.0.0.1"), 5, QByteArray("u"), QByteArray("p"));
+        }
 
         CFakeRows rows;
         CFakeHost host;
@@ -180,6 +185,69 @@ private slots:
         const QString account = CHeaderCache::AccountKey(QStringLiteral("127.0.0.1"), "u");
         QVERIFY(!f.flows.HeaderCache().Find(account, "id-b"));
         QVERIFY(f.flows.HeaderCache().Find(account, "id-d"));
+    }
+
+    // The preview of three messages, the last two of them spam.
+    static QList<FakeTurn> PreviewOfThree()
+    {
+        return Opening(kCapaPipelining)
+            + QList<FakeTurn>{Header("Lunch", "friend@example.org"), Header("Hello", "Promo <deals@spam.example>"),
+                              Header("=?utf-8?B?5YWN6LK76LSI5ZOB?=", "x@example.net"), kOk};
+    }
+    static QList<FakeTurn> DeleteOpening()
+    {
+        return {Say("+OK ready\r\n"), kCapaPipelining, kOk, kOk, Multi("1 id-a\r\n2 id-b\r\n3 id-c\r\n")};
+    }
+
+    void deletionGoesInOneBatch()
+    {
+        FakeTurn late = kOk;
+        late.delayMs = 300;
+        CFakePop3Server server(PreviewOfThree() + DeleteOpening() + QList<FakeTurn>{late, kOk, kOk});
+        Fixture f(server);
+        QVERIFY(!f.Preview().bFailed);
+        QCOMPARE(f.rows.Ticks(), (QList<bool>{false, true, true}));
+        const int before = int(server.Received().size());
+        const CFlowResult result = f.Delete();
+        QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
+        QCOMPARE(result.nCount, 2);
+        QCOMPARE(f.rows.Subjects(), QStringList{"Lunch"});
+        QCOMPARE(server.Received().mid(before + 3), (QList<QByteArray>{"UIDL", "DELE 2", "DELE 3", "QUIT"}));
+        // Both DELEs were there before the first answer went out.
+        const QList<int> marks = server.LinesBeforeEachWrite();
+        QCOMPARE(marks.value(marks.size() - 3), before + 6);
+    }
+
+    void refusedDeleteInABatchDeletesWhatOneAtATimeWould()
+    {
+        // Every row is spam; the server refuses the second DELE but takes
+        // the third. One at a time, deleting stops at the refusal: the marks
+        // are taken back with RSET and only the first is marked again.
+        CFakePop3Server server(PreviewOfThree() + DeleteOpening()
+                               + QList<FakeTurn>{kOk, Say("-ERR message locked\r\n"), kOk, kOk, kOk, kOk});
+        Fixture f(server);
+        f.host.blacklist << QStringLiteral("example");
+        QVERIFY(!f.Preview().bFailed);
+        QCOMPARE(f.rows.Ticks(), (QList<bool>{true, true, true}));
+        const int before = int(server.Received().size());
+        const CFlowResult result = f.Delete();
+        QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
+        QCOMPARE(result.nCount, 1);
+        QCOMPARE(f.rows.RowCount(), 2);
+        QCOMPARE(f.rows.rows[0].subject, QStringLiteral("Hello"));
+        QCOMPARE(server.Received().mid(before + 3),
+                 (QList<QByteArray>{"UIDL", "DELE 1", "DELE 2", "DELE 3", "RSET", "DELE 1", "QUIT"}));
+    }
+
+    void linkBreakingInADeleteBatchDeletesNothing()
+    {
+        CFakePop3Server server(PreviewOfThree() + DeleteOpening() + QList<FakeTurn>{SayAndClose("+OK\r\n")});
+        Fixture f(server);
+        QVERIFY(!f.Preview().bFailed);
+        const CFlowResult result = f.Delete();
+        QVERIFY(result.bFailed);
+        QCOMPARE(result.strFailure, previewtext::kNoAnswer);
+        QCOMPARE(f.host.statusTexts.last(), previewtext::kNoAnswer);
     }
 
     void withoutUniqueIdsNothingIsCached()

@@ -23,6 +23,9 @@ CFakePop3Server::CFakePop3Server(QList<FakeTurn> script, quint16 port) : m_scrip
 {
     connect(&m_server, &QTcpServer::newConnection, this, &CFakePop3Server::OnNewConnection);
     m_server.listen(QHostAddress::LocalHost, port);
+    m_pump.setSingleShot(true);
+    m_pump.setTimerType(Qt::PreciseTimer);
+    connect(&m_pump, &QTimer::timeout, this, &CFakePop3Server::Pump);
 }
 
 bool CFakePop3Server::SetCertificate(const QString& certificateFile, const QString& keyFile)
@@ -82,19 +85,29 @@ void CFakePop3Server::Play(int turn)
     if (!m_clock.isValid())
         m_clock.start();
     const qint64 now = m_clock.elapsed();
-    if (step.delayMs == 0 && m_nextFree <= now) {
+    if (step.delayMs == 0 && m_queue.isEmpty()) {
         for (const QByteArray& chunk : step.chunks)
             write(chunk);
         finish();
         return;
     }
     // Answers go out in the order of the commands, as a real server's do: a
-    // turn waits for the delayed chunks of the turns before it.
+    // turn waits in the queue behind the delayed chunks of the turns before.
     qint64 at = qMax(now, m_nextFree);
     for (const QByteArray& chunk : step.chunks) {
         at += step.delayMs;
-        QTimer::singleShot(std::chrono::milliseconds(at - now), Qt::PreciseTimer, this, [write, chunk]() { write(chunk); });
+        m_queue.append({at, [write, chunk]() { write(chunk); }});
     }
-    QTimer::singleShot(std::chrono::milliseconds(at - now), Qt::PreciseTimer, this, finish);
+    m_queue.append({at, finish});
     m_nextFree = at;
+    if (!m_pump.isActive())
+        Pump();
+}
+
+void CFakePop3Server::Pump()
+{
+    while (!m_queue.isEmpty() && m_queue.first().first <= m_clock.elapsed())
+        m_queue.takeFirst().second();
+    if (!m_queue.isEmpty())
+        m_pump.start(std::chrono::milliseconds(qMax<qint64>(0, m_queue.first().first - m_clock.elapsed())));
 }

@@ -10,6 +10,9 @@
 #include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
+
+#include <functional>
 
 // One scripted answer of the fake server: the chunks it writes, the pause
 // before each chunk, and whether it hangs up afterwards.
@@ -62,6 +65,7 @@ private:
     void OnNewConnection();
     void OnReadyRead();
     void Play(int turn);
+    void Pump();
 
     CSslCapableServer m_server;
     QPointer<QTcpSocket> m_client;
@@ -72,6 +76,9 @@ private:
     QList<int> m_linesBeforeWrite;
     QElapsedTimer m_clock;
     qint64 m_nextFree = 0; // when the last scheduled chunk goes out
+    // What is still to go out, in order, with when it is due.
+    QList<QPair<qint64, std::function<void()>>> m_queue;
+    QTimer m_pump;
     QByteArray m_pending;
     int m_turn = 0;
     int m_connections = 0;
