@@ -2,11 +2,15 @@
 // servers, some of which speak TLS with a throw-away authority's certificate.
 #include "pop3/Pop3Socket.h"
 #include "pop3/Pop3StatusSink.h"
+#include "pop3/TlsConfiguration.h"
 
 #include "FakePop3Server.h"
 #include "TestCertificates.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(Pop3Error)
@@ -261,6 +265,34 @@ private slots:
         s.socket.Quit();
         const QByteArray response = (QByteArray(1, '\0') + "bob" + '\0' + password).toBase64();
         QCOMPARE(server.Received().mid(3), (QList<QByteArray>{"AUTH PLAIN", response, "QUIT"}));
+    }
+
+    void trustStoreTakesTheEnvironmentsAuthorities()
+    {
+        const auto restore = qScopeGuard([this]() {
+            qputenv("SSL_CERT_FILE", QFile::encodeName(m_ca.CaFile()));
+            qunsetenv("SSL_CERT_DIR");
+        });
+        QFile file(m_ca.CaFile());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QSslCertificate authority(file.readAll());
+
+        const QSslConfiguration byFile = Pop3TlsConfiguration();
+        QCOMPARE(byFile.protocol(), QSsl::TlsV1_2OrLater);
+        QCOMPARE(byFile.peerVerifyMode(), QSslSocket::VerifyPeer);
+        QVERIFY(byFile.caCertificates().contains(authority));
+        // The system's own authorities stay trusted beside it.
+        QVERIFY(byFile.caCertificates().size() > 1 || QSslConfiguration::systemCaCertificates().isEmpty());
+
+        // A folder named by SSL_CERT_DIR (one of a ':' list) counts the same.
+        QTemporaryDir folder;
+        QVERIFY(QFile::copy(m_ca.CaFile(), folder.filePath(QStringLiteral("test-ca.pem"))));
+        qunsetenv("SSL_CERT_FILE");
+        qputenv("SSL_CERT_DIR", QFile::encodeName(QStringLiteral("/nonexistent:") + folder.path()));
+        QVERIFY(Pop3TlsConfiguration().caCertificates().contains(authority));
+
+        qunsetenv("SSL_CERT_DIR");
+        QVERIFY(!Pop3TlsConfiguration().caCertificates().contains(authority));
     }
 
     void capabilities_data()
