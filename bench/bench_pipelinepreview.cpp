@@ -1,8 +1,8 @@
-// Previews N messages through the message list (the real flow: login, STAT,
-// LIST, UIDL, the TOPs, decoding, rows, judgement, QUIT) from a local Dovecot
-// behind a relay that adds a round-trip time, beside two minimal clients that
-// send the same commands: one pipelining all of them, one waiting for each
-// answer. Then a second preview of the unchanged mailbox, which the header
+// Previews N messages through the message list (the real flow: CAPA, login,
+// STAT, LIST, UIDL, the TOPs, decoding, rows, judgement, QUIT) from a local
+// Dovecot behind a relay that adds a round-trip time, beside two minimal
+// clients that send the same commands: one pipelining all it can (everything
+// after STAT), one waiting for each answer. Then a second preview of the unchanged mailbox, which the header
 // cache serves. Best and median of interleaved rounds are printed.
 //
 //   bench_pipelinepreview [ROUNDS] [--skip-slow]
@@ -50,12 +50,14 @@ public:
     }
     ~CMinimalClient() { ::close(m_fd); }
 
-    // Logs in, then sends STAT, LIST, UIDL, TOP n 0 for each message and
-    // QUIT, all at once or each after the answer before it. Returns the
-    // number of headers read.
+    // Asks CAPA (a client learns from it whether it may pipeline at all),
+    // logs in, then sends STAT, LIST, UIDL, TOP n 0 for each message and
+    // QUIT, all at once or each after the answer before it: the commands the
+    // program sends. Returns the number of headers read.
     int Preview(const std::string& user, bool pipelined)
     {
-        if (!m_ok || !Reply(false) || !Ask("USER " + user + "\r\n", false) || !Ask("PASS bench\r\n", false))
+        if (!m_ok || !Reply(false) || !Ask("CAPA\r\n", true) || !Ask("USER " + user + "\r\n", false)
+            || !Ask("PASS bench\r\n", false))
             return -1;
         if (!Ask("STAT\r\n", false))
             return -1;
