@@ -1,6 +1,7 @@
 // Previews N messages (default 1,000) from a local Dovecot with the bare
 // session and through the message list, the same commands each time (STAT,
-// LIST, UIDL, TOP n 0 for each, QUIT); the list also parses every header,
+// LIST, UIDL, TOP n 0 for each, QUIT, pipelined as Dovecot allows); the list
+// also parses every header,
 // adds the rows, repaints and judges. Goal: the list costs at most 25 % more
 // time. The best of seven interleaved rounds is shown, as loopback timings
 // wander by a fifth from one round to the next.
@@ -48,12 +49,26 @@ int main(int argc, char* argv[])
         int size = 0;
         QList<quint32> sizes;
         QMap<int, QByteArray> ids;
-        session.Stat(n, size);
-        session.List(sizes);
-        session.Uidl(ids);
         QByteArray text;
-        for (int i = 1; i <= n; ++i)
-            session.Top(text, i, 0);
+        if (session.Capabilities().bPipelining) {
+            // What the flow sends to a server that pipelines.
+            session.SendListing();
+            session.ReadStat(n, size);
+            session.ReadList(sizes);
+            session.ReadUidl(ids);
+            QList<int> all;
+            for (int i = 1; i <= n; ++i)
+                all << i;
+            session.SendTops(all, 0, true);
+            for (int i = 1; i <= n; ++i)
+                session.ReadTop(text);
+        } else {
+            session.Stat(n, size);
+            session.List(sizes);
+            session.Uidl(ids);
+            for (int i = 1; i <= n; ++i)
+                session.Top(text, i, 0);
+        }
         session.Quit();
         return n;
     };

@@ -191,6 +191,7 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
     m_bAborted = false; // an earlier run's abort does not end this one
     m_rows.DeleteAllRows();
     m_bRowsHaveIds = false;
+    m_nFetched = 0;
     m_host.SetStatusText(kReceiving);
 
     CFlowResult result;
@@ -236,7 +237,6 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
             const int window = pipelined ? kPipelineWindow : 1;
             qsizetype sent = 0;
             qsizetype read = 0;
-            m_nFetched = 0;
 
             for (int n = 1; n <= count && !result.bFailed && !m_bAborted; ++n) {
                 CPop3Message message;
