@@ -10,7 +10,9 @@
 #include "uikit/Resources.h"
 
 #include "DovecotServer.h"
+#include "FakePop3Server.h"
 #include "PreviewFakes.h"
+#include "TestCertificates.h"
 #include "SampleMailbox.h"
 #include "TestFiles.h"
 
@@ -25,6 +27,7 @@
 
 #include <sys/stat.h>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <memory>
@@ -42,6 +45,18 @@ public:
         CMainFrame::SetStatusText(text);
     }
     QStringList texts;
+};
+
+// Answers certificate questions with No and counts them.
+class CountingTrust : public ICertificatePrompt
+{
+public:
+    bool AskTrust(const CCertificateProblem&, bool) override
+    {
+        ++asked;
+        return false;
+    }
+    int asked = 0;
 };
 
 QList<QByteArray> Texts(const QList<SampleMessage>& messages, bool keepSpam)
@@ -68,6 +83,7 @@ class TestBulkCommands : public QObject
 
     // What the import commands are given as the chosen file.
     CImportCommands::ChooseFile m_chooseFile;
+    CountingTrust m_trust;
 
     void Open(const QList<std::tuple<QString, QString, QString>>& accountList, int accountPauseMs = 20)
     {
@@ -89,7 +105,7 @@ class TestBulkCommands : public QObject
         m_frame = std::make_unique<RecordingFrame>(CFrameSeams{
             &m_prompts,
             [this](const QString& title, const QString& filter) { return m_chooseFile ? m_chooseFile(title, filter) : QString(); },
-            accountPauseMs});
+            accountPauseMs, &m_trust});
         m_frame->SetPop3Port(m_server.Port());
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
@@ -149,6 +165,37 @@ private slots:
         QVERIFY(m_frame->AccountBar()->IsChecked(4002));
         QVERIFY(!m_frame->AccountBar()->IsChecked(4000));
         QVERIFY(!m_frame->IsBusy());
+    }
+
+    void deleteSpamOfAllAccountsNeverAsksAboutCertificates()
+    {
+        // The first account's server shows a certificate nobody vouches for.
+        CTestCertificates ca;
+        QString error;
+        QVERIFY2(ca.Make(&error), qPrintable(error));
+        const CTestCertificates::Pair self =
+            ca.SelfSigned(QStringLiteral("self"), {QStringLiteral("IP:127.0.0.1")}, &error);
+        QVERIFY2(!self.key.isEmpty(), qPrintable(error));
+        const QList<FakeTurn> session{Say("+OK ready\r\n"), Say("+OK\r\nSTLS\r\nUSER\r\n.\r\n"),
+                                      SayAndStartTls("+OK\r\n")};
+        CFakePop3Server untrusted(session + session);
+        QVERIFY(untrusted.SetCertificate(self.certificate, self.key));
+        QVERIFY(m_server.SetMailbox(QStringLiteral("carol"), Texts(SampleMailbox(), true)));
+        m_trust.asked = 0;
+        Open({{QStringLiteral("127.0.0.1:%1").arg(untrusted.Port()), "bob", "b"}, {"127.0.0.1", "carol", "c"}});
+
+        m_frame->Command(ID_DELETE_ALL_SPAM)->trigger();
+        QCOMPARE(m_trust.asked, 0);
+        QVERIFY2(m_frame->texts.contains(QStringLiteral("bob - 無法驗證伺服器的憑證，沒有登入！")),
+                 qPrintable(m_frame->texts.join(u'\n')));
+        QCOMPARE(m_server.Mailbox(QStringLiteral("carol")), Texts(SampleMailbox(), false)); // the loop went on
+        QCOMPARE(untrusted.Received(), (QList<QByteArray>{"CAPA", "STLS"}));
+
+        // Receiving that account by hand asks.
+        m_frame->AccountBar()->Button(0)->click();
+        m_frame->OnReceiveMail();
+        QCOMPARE(m_trust.asked, 1);
+        QCOMPARE(m_frame->StatusText(), QStringLiteral("無法驗證伺服器的憑證，沒有登入！"));
     }
 
     void deleteSpamWithoutAccounts()
