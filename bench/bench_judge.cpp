@@ -19,6 +19,7 @@ public:
     QString RowSubject(int row) const override { return subjects[row]; }
     QString RowSender(int row) const override { return senders[row]; }
     void TickRow(int) override { ++ticked; }
+    void SetRowVerdict(int, const CSpamVerdict&) override {}
 };
 
 QString Word(quint32& seed, int length)

@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build qt6-base-dev   # build
+  libqt6sql6-sqlite                    # the deletion record (Qt SQL over SQLite)
   fonts-noto-cjk                       # Traditional Chinese glyphs
   dovecot-pop3d                        # the real POP3 server the tests use
   openssl                              # the tests' throw-away certificate authority

@@ -18,13 +18,17 @@ public:
     CPhraseMatcher() : CPhraseMatcher(QStringList()) {}
     explicit CPhraseMatcher(const QStringList& phrases);
 
-    bool OccursIn(QStringView text) const;
+    bool OccursIn(QStringView text) const { return FindIn(text) >= 0; }
+    // The position in the constructor's list of a phrase that occurs in the
+    // text (of those, the one that ends first), or -1 when none does.
+    qsizetype FindIn(QStringView text) const;
     bool IsEmpty() const { return m_phraseCount == 0; }
 
 private:
     CPhraseTrie m_trie;
-    // A phrase ends at this node or at one of its suffixes.
-    std::vector<bool> m_terminal;
+    // A phrase that ends at this node or at one of its suffixes, or -1.
+    std::vector<qsizetype> m_match;
     qsizetype m_phraseCount = 0;
-    bool m_hasEmpty = false;
+    qsizetype m_empty = -1; // an empty phrase, which occurs everywhere
+
 };

@@ -15,7 +15,10 @@ QStringList Folded(const QStringList& entries)
 
 CSpamJudge::CSpamJudge(const QStringList& blockedSubjects, const QStringList& blacklist,
                        const QStringList& safeList)
-    : m_blockedSubjects(Folded(blockedSubjects)),
+    : m_blockedEntries(blockedSubjects),
+      m_blacklistEntries(blacklist),
+      m_safeEntries(safeList),
+      m_blockedSubjects(Folded(blockedSubjects)),
       m_blacklist(Folded(blacklist)),
       m_safeList(Folded(safeList))
 {
@@ -36,17 +39,26 @@ bool CSpamJudge::IsBlockedSubject(const QString& subject) const
     return m_blockedSubjects.OccursIn(mb::AsciiLower(subject));
 }
 
-bool CSpamJudge::IsSpam(const QString& subject, const QString& sender) const
+CSpamVerdict CSpamJudge::Judge(const QString& subject, const QString& sender) const
 {
-    if (IsSafeSender(sender))
-        return false;
-    return IsBlacklistedSender(sender) || IsBlockedSubject(subject);
+    const QString foldedSender = mb::AsciiLower(sender);
+    if (const qsizetype safe = m_safeList.FindIn(foldedSender); safe >= 0)
+        return {SpamList::SafeList, m_safeEntries[safe]};
+    if (const qsizetype black = m_blacklist.FindIn(foldedSender); black >= 0)
+        return {SpamList::Blacklist, m_blacklistEntries[black]};
+    if (const qsizetype blocked = m_blockedSubjects.FindIn(mb::AsciiLower(subject)); blocked >= 0)
+        return {SpamList::BlockedSubjects, m_blockedEntries[blocked]};
+    return {};
 }
 
 void CSpamJudge::JudgeSpam(ISpamRows& rows) const
 {
     for (int row = 0; row < rows.RowCount(); ++row) {
-        if (IsSpam(rows.RowSubject(row), rows.RowSender(row)))
+        const CSpamVerdict verdict = Judge(rows.RowSubject(row), rows.RowSender(row));
+        if (verdict.list == SpamList::None)
+            continue;
+        rows.SetRowVerdict(row, verdict);
+        if (verdict.IsSpam())
             rows.TickRow(row);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "analysis/PhraseMatcher.h"
+#include "analysis/SpamVerdict.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,9 @@ public:
     virtual QString RowSubject(int row) const = 0; // column 0
     virtual QString RowSender(int row) const = 0;  // column 1
     virtual void TickRow(int row) = 0;
+    // Why a list matched the row: the reason of its tick, or the safe entry
+    // that kept it. Rows no list matched get no verdict.
+    virtual void SetRowVerdict(int row, const CSpamVerdict& verdict) = 0;
 };
 
 // Judges messages against the user's three lists. An entry matches a text
@@ -30,10 +34,16 @@ public:
     bool IsBlacklistedSender(const QString& sender) const;
     bool IsBlockedSubject(const QString& subject) const;
 
-    bool IsSpam(const QString& subject, const QString& sender) const;
+    bool IsSpam(const QString& subject, const QString& sender) const { return Judge(subject, sender).IsSpam(); }
+    // The verdict with the entry that decided it: the safe list first, then
+    // the blacklist, then the blocked subjects.
+    CSpamVerdict Judge(const QString& subject, const QString& sender) const;
     void JudgeSpam(ISpamRows& rows) const;
 
 private:
+    QStringList m_blockedEntries;
+    QStringList m_blacklistEntries;
+    QStringList m_safeEntries;
     CPhraseMatcher m_blockedSubjects;
     CPhraseMatcher m_blacklist;
     CPhraseMatcher m_safeList;

@@ -13,6 +13,8 @@ inline constexpr char kStartInTray[] = "StartInTray";
 inline constexpr char kAutoStart[] = "AutoStart";
 inline constexpr char kAutoReceive[] = "AutoReceive";
 inline constexpr char kInterval[] = "Interval";
+// Keep a copy of every message before deleting it (on unless set to 0).
+inline constexpr char kKeepCopies[] = "KeepCopies";
 
 int ReadInt(const char* key, int fallback);
 void WriteInt(const char* key, int value);

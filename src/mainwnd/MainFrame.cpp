@@ -2,6 +2,7 @@
 
 #include "common/TextCodec.h"
 #include "data/ContactReaders.h"
+#include "data/DeletionRecord.h"
 #include "data/ListImport.h"
 #include "dialogs/AccountPropertyPage.h"
 #include "dialogs/CertificateDialogPrompt.h"
@@ -37,7 +38,7 @@
 
 using namespace frametext;
 
-CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : CMainFrame(CFrameSeams{prompts, {}, 1000, nullptr}, parent)
+CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : CMainFrame(CFrameSeams{prompts, {}, 1000, nullptr, {}}, parent)
 {
 }
 
@@ -64,6 +65,8 @@ CMainFrame::CMainFrame(const CFrameSeams& seams, QWidget* parent) : QMainWindow(
     m_deleteAll = std::make_unique<CDeleteAllSpamCommand>(*this, *m_busy, seams.accountPauseMs);
     m_pCommands = new CCommandSet(this);
     setObjectName(QStringLiteral("mainFrame"));
+    m_pRecord = std::make_unique<CDeletionRecord>(seams.recordPath.isEmpty() ? CDeletionRecord::DefaultPath()
+                                                                              : seams.recordPath);
 
     BuildPanes();
     BuildCommands();
@@ -95,6 +98,10 @@ void CMainFrame::LoadDatabase()
     // Told once, after the window is up.
     if (!notice.isEmpty())
         QTimer::singleShot(0, this, [this, notice]() { m_pPrompts->Inform(notice, QString(), IPrompts::Icon::Exclamation); });
+    // So is a record that was damaged and set aside, or cannot be written:
+    // nothing will be deleted until it can.
+    if (const QString problem = m_pRecord->Problem(); !problem.isEmpty())
+        QTimer::singleShot(0, this, [this, problem]() { m_pPrompts->Inform(problem, QString(), IPrompts::Icon::Exclamation); });
 }
 
 bool CMainFrame::SaveDatabase(QString* error)
@@ -119,6 +126,7 @@ void CMainFrame::BuildPanes()
     m_pRightSplitter->setObjectName(QStringLiteral("rightSplitter"));
     m_pView = new CSkimmerView(*this, *m_pPrompts, m_pCommands);
     m_pView->Flows().SetCertificatePrompt(m_pCertificatePrompt);
+    m_pView->Flows().SetDeletionRecord(m_pRecord.get());
     connect(m_pView, &CSkimmerView::HeaderChanged, this, &CMainFrame::SetHeaderText);
     connect(m_pView, &CSkimmerView::AddToListRequested, this, &CMainFrame::OnAddToList);
     auto* header = new CMessageHeaderView;
@@ -375,6 +383,7 @@ void CMainFrame::OnRemoveAccount()
 CFlowResult CMainFrame::RunFlow(int index, MailFlow flow)
 {
     const CPop3Account& account = m_data.m_arrAccounts[index];
+    m_pView->Flows().SetAccountName(account.m_strName);
     // The clear texts live only for this call.
     // User name and password go to the server as the bytes the database
     // holds: a password stored in code page 950 must not turn into UTF-8.

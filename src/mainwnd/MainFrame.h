@@ -18,6 +18,7 @@
 #include <optional>
 
 class CAccountToolBar;
+class CDeletionRecord;
 class ICertificatePrompt;
 class CColorEdit;
 class CCommandSet;
@@ -41,6 +42,7 @@ struct CFrameSeams
     CImportCommands::ChooseFile chooseFile;     // a file dialog when empty
     int accountPauseMs = 1000;                  // between two accounts of the run over all accounts
     ICertificatePrompt* certificatePrompt = nullptr; // the certificate dialog when null
+    QString recordPath; // the deletion record; in the per-user data folder when empty
 };
 
 class CMainFrame : public QMainWindow, public IPreviewHost, public CDeleteAllSpamCommand::IHost
@@ -107,6 +109,7 @@ public:
     // The mail menu, also the message list's context menu.
     QMenu* MailMenu() const { return m_pMailMenu; }
     IPrompts& Prompts() { return *m_pPrompts; }
+    CDeletionRecord& Record() { return *m_pRecord; }
 
 signals:
     // The window accepted its close: the program should end now, whether the
@@ -166,6 +169,7 @@ private:
     int m_nSelectedId = -1;
     std::unique_ptr<CBusyGate> m_busy;
     std::unique_ptr<CImportCommands> m_imports;
+    std::unique_ptr<CDeletionRecord> m_pRecord;
     std::unique_ptr<CDeleteAllSpamCommand> m_deleteAll;
     bool m_bShownOnce = false;
     bool m_bForceClose = false;  // ShutDown: close without asking

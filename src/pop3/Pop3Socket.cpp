@@ -739,6 +739,35 @@ bool CPop3Socket::Rset()
     return SendCommand("RSET") && ReadStatus();
 }
 
+bool CPop3Socket::Retr(QByteArray& out, int message)
+{
+    out.clear();
+    if (!m_bConnected)
+        return Fail(Pop3Error::ConnectionLost);
+    QByteArray reply;
+    if (!SendCommand("RETR " + QByteArray::number(message), ReplyShape::MultiLine)
+        || !ReadReply(reply, ReplyShape::MultiLine))
+        return false;
+    Report(StatusLineOf(reply));
+    // One pass: copy every line, less the dot a server puts before a line
+    // that starts with one (RFC 1939, section 3).
+    qsizetype from = reply.indexOf('\n');
+    if (from < 0)
+        return true; // an empty message
+    ++from;
+    out.reserve(reply.size() - from + 2);
+    while (from < reply.size()) {
+        qsizetype end = reply.indexOf('\n', from);
+        end = end < 0 ? reply.size() : end + 1;
+        const qsizetype start = reply[from] == '.' ? from + 1 : from;
+        out.append(reply.constData() + start, end - start);
+        from = end;
+    }
+    // The last line's CR LF came with the terminator.
+    out.append("\r\n");
+    return true;
+}
+
 bool CPop3Socket::Dele(int message)
 {
     if (!m_bConnected)

@@ -102,6 +102,9 @@ public:
     bool ReadTop(QByteArray& out);
     bool Uidl(QMap<int, QByteArray>& ids);
     bool Dele(int message);
+    // The whole message as the server keeps it: the status line dropped,
+    // the doubled leading dots undone, every line with its CR LF.
+    bool Retr(QByteArray& out, int message);
     // Several DELE commands in one write; each answer is read with ReadStatus.
     bool SendDeles(const QList<int>& messages);
     // Takes back every deletion of this session (RFC 1939, section 5).

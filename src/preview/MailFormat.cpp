@@ -219,3 +219,8 @@ QString ClipHeaderForDisplay(const QString& header, qsizetype lineLimit, qsizety
     }
     return out;
 }
+
+QString ReasonLine(const QString& reason)
+{
+    return QStringLiteral("【判斷】") + ClipForDisplay(reason) + QStringLiteral("\r\n\r\n");
+}

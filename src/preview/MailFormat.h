@@ -30,6 +30,8 @@ QString ClipForDisplay(const QString& text, qsizetype limit = kShownTextLimit);
 
 // A raw header block for the header pane: every line clipped as above, and
 // at most `maxLines` lines, with a last line saying that more was left out.
+// The line above a header that says why its row was ticked or kept.
+QString ReasonLine(const QString& reason);
 QString ClipHeaderForDisplay(const QString& header, qsizetype lineLimit = 1000, qsizetype maxLines = 2000);
 
 // Every address written between angle brackets outside quoted display

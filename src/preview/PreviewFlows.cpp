@@ -4,6 +4,7 @@
 #include "analysis/Pop3Message.h"
 #include "analysis/SpamJudge.h"
 #include "data/AppSettings.h"
+#include "data/DeletionRecord.h"
 #include "data/TlsMemory.h"
 #include "pop3/CertificateProblem.h"
 #include "preview/MailFormat.h"
@@ -27,7 +28,10 @@ bool IsSessionBroken(Pop3Error error)
 
 CFlowResult Failed(const QString& text)
 {
-    return CFlowResult{0, true, text, {}};
+    CFlowResult result;
+    result.bFailed = true;
+    result.strFailure = text;
+    return result;
 }
 
 } // namespace
@@ -269,7 +273,8 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
                 const QString shownSize = row < sizes.size() ? FormatSizeKB(sizes[row]) : QString();
                 m_rows.AppendRow(message.m_strSubject, message.m_strFrom,
                                  FormatMailDate(ParseMailDate(message.m_strDate, now)), shownSize,
-                                 CMessageItem{n, message.m_strRaw, ids.value(n)});
+                                 CMessageItem{n, message.m_strRaw, ids.value(n),
+                                              row < sizes.size() ? qint64(sizes[row]) : -1, {}});
                 ++listed;
                 Drain();
             }
@@ -290,8 +295,13 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
             m_cache.Add(account, blocks);
     }
     Disconnect();
-    if (m_bAborted)
-        return CFlowResult{listed, true, QString(), m_strSecurity};
+    if (m_bAborted) {
+        CFlowResult aborted;
+        aborted.nCount = listed;
+        aborted.bFailed = true;
+        aborted.strSecurity = m_strSecurity;
+        return aborted;
+    }
 
     m_host.SetStatusText(kJudging);
     CSpamJudge(m_host.BlockedSubjects(), m_host.Blacklist(), m_host.SafeList()).JudgeSpam(m_rows);
@@ -302,8 +312,11 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
         const CFlowResult purge = PurgeChecked(server, timeout, user, password);
         if (purge.bFailed)
             result = purge;
+        result.nDeleted = purge.nCount;
+        result.strNotice = purge.strNotice;
     }
     result.nCount = listed;
+    result.nNew = m_nFetched;
     result.strSecurity = m_strSecurity;
     if (result.bFailed)
         m_host.SetStatusText(result.strFailure);
@@ -326,26 +339,100 @@ CFlowResult CPreviewFlows::DeleteChecked(const QString& server, int timeout, con
     return DeleteTicked(server, timeout, user, password, true);
 }
 
-int CPreviewFlows::DeletePipelined(bool byId, const QHash<QByteArray, int>& numberOf, CFlowResult& result)
+QList<CPreviewFlows::Step> CPreviewFlows::PlanDeletion(bool byId, const QHash<QByteArray, int>& numberOf) const
 {
-    // What the one-at-a-time loop would do, row by row: delete a message by
-    // its number in this session, drop a row whose message is gone, or skip
-    // a row that has no id.
-    struct Step
-    {
-        int row;    // in the list as it was
-        int number; // 0: gone from the server, the row just leaves
-    };
     QList<Step> steps;
     for (int row = FindNextChecked(0); row >= 0; row = FindNextChecked(row + 1)) {
         const CMessageItem item = m_rows.RowItem(row);
-        if (!byId) {
+        if (!byId)
             steps.append({row, item.m_nMsgNum});
-        } else if (!item.m_strUid.isEmpty()) {
+        else if (!item.m_strUid.isEmpty()) // listed without an id: no safe way to find it
             steps.append({row, numberOf.value(item.m_strUid, 0)});
-        }
     }
+    return steps;
+}
 
+bool CPreviewFlows::RecordDeletion(QList<Step>& steps, const QString& server, CFlowResult& result)
+{
+    if (!m_pRecord)
+        return true;
+    auto refuse = [&](const QString& why) {
+        result = Failed(kNoRecord.arg(why));
+        return false;
+    };
+    if (!m_pRecord->IsOpen())
+        return refuse(m_pRecord->Problem());
+    if (!m_pRecord->Begin())
+        return refuse(m_pRecord->LastError());
+    const bool keepCopies = settings::ReadInt(settings::kKeepCopies, 1) != 0;
+    const QDateTime now = QDateTime::currentDateTime();
+    int notKept = 0;
+    for (Step& step : steps) {
+        if (step.number <= 0)
+            continue;
+        const CMessageItem item = m_rows.RowItem(step.row);
+        CPop3Message header;
+        ParseHeader(item.m_strHeader, header);
+        CDeletionEntry entry;
+        entry.time = now;
+        entry.account = m_strAccountName;
+        entry.server = server;
+        entry.uid = item.m_strUid;
+        entry.subject = m_rows.RowSubject(step.row);
+        entry.sender = m_rows.RowSender(step.row);
+        entry.date = FormatMailDate(ParseMailDate(header.m_strDate, now));
+        entry.size = item.m_nSize;
+        entry.reason = item.m_verdict.IsSpam() ? VerdictText(item.m_verdict) : kTickedByUser;
+        QByteArray copy;
+        if (keepCopies) {
+            if (item.m_nSize > CDeletionRecord::kMaxCopyBytes) {
+                entry.copy = CDeletionEntry::Copy::TooLarge;
+            } else if (!m_pSession->Retr(copy, step.number)) {
+                if (IsSessionBroken(m_pSession->LastError())) {
+                    m_pRecord->Rollback();
+                    result = Failed(kNoAnswer);
+                    return false;
+                }
+                // Without its copy the message stays on the server this time.
+                step.number = -1;
+                ++notKept;
+                continue;
+            } else if (copy.size() > CDeletionRecord::kMaxCopyBytes) {
+                copy.clear();
+                entry.copy = CDeletionEntry::Copy::TooLarge;
+            }
+        }
+        if (!m_pRecord->Add(entry, copy)) {
+            m_pRecord->Rollback();
+            return refuse(m_pRecord->LastError());
+        }
+        step.recordId = entry.id;
+        Drain();
+    }
+    if (!m_pRecord->Commit())
+        return refuse(m_pRecord->LastError());
+    if (notKept > 0)
+        result.strNotice = kNotKept.arg(notKept);
+    return true;
+}
+
+void CPreviewFlows::SettleRecord(const QList<Step>& steps, bool confirmed)
+{
+    if (!m_pRecord)
+        return;
+    QList<qint64> deleted;
+    QList<qint64> kept;
+    for (const Step& step : steps) {
+        if (step.recordId > 0)
+            (step.accepted ? deleted : kept).append(step.recordId);
+    }
+    using State = CDeletionEntry::State;
+    m_pRecord->SetState(deleted, confirmed ? State::Confirmed : State::Unconfirmed);
+    m_pRecord->Remove(kept);
+}
+
+int CPreviewFlows::DeletePipelined(QList<Step>& steps, CFlowResult& result)
+{
     int deleted = 0;
     int removed = 0;       // rows taken out so far: a step's row is now row - removed
     QList<int> confirmed;  // numbers the server accepted for deletion
@@ -372,7 +459,9 @@ int CPreviewFlows::DeletePipelined(bool byId, const QHash<QByteArray, int>& numb
         qsizetype refused = -1;
         bool acceptedAfterRefusal = false;
         for (qsizetype i = next; i < end; ++i) {
-            const Step& step = steps[i];
+            Step& step = steps[i];
+            if (step.number < 0)
+                continue;
             if (step.number == 0) {
                 if (refused < 0)
                     takeRow(step);
@@ -389,6 +478,7 @@ int CPreviewFlows::DeletePipelined(bool byId, const QHash<QByteArray, int>& numb
                 refused = i;
             } else {
                 confirmed.append(step.number);
+                step.accepted = true;
                 ++deleted;
                 takeRow(step);
             }
@@ -407,11 +497,39 @@ int CPreviewFlows::DeletePipelined(bool byId, const QHash<QByteArray, int>& numb
                     m_pSession->Rset(); // delete nothing rather than the wrong ones
                     result = Failed(kNoAnswer);
                     deleted = 0;
+                    for (Step& step : steps)
+                        step.accepted = false;
                 }
             }
             break;
         }
         next = end;
+    }
+    return deleted;
+}
+
+int CPreviewFlows::DeleteOneByOne(QList<Step>& steps, CFlowResult& result)
+{
+    int deleted = 0;
+    int removed = 0; // rows taken out so far: a step's row is now row - removed
+    for (Step& step : steps) {
+        if (result.bFailed || m_bAborted)
+            break;
+        if (step.number < 0)
+            continue;
+        if (step.number > 0) {
+            if (!m_pSession->Dele(step.number)) {
+                if (IsSessionBroken(m_pSession->LastError()))
+                    result = Failed(kNoAnswer);
+                break;
+            }
+            step.accepted = true;
+            ++deleted;
+        }
+        // Deleted now, or already gone from the server: the row leaves.
+        m_rows.DeleteRow(step.row - removed);
+        ++removed;
+        Drain();
     }
     return deleted;
 }
@@ -426,6 +544,7 @@ CFlowResult CPreviewFlows::DeleteTicked(const QString& server, int timeout, cons
 
     CFlowResult result;
     int deleted = 0;
+    QList<Step> steps;
     if (!Connect(server, timeout, user, password)) {
         result = Failed(FailureText(true));
     } else {
@@ -445,44 +564,18 @@ CFlowResult CPreviewFlows::DeleteTicked(const QString& server, int timeout, cons
             for (auto it = ids.begin(); it != ids.end(); ++it)
                 numberOf.insert(it.value(), it.key());
         }
-
-        if (m_pSession->Capabilities().bPipelining) {
-            if (!result.bFailed)
-                deleted = DeletePipelined(byId, numberOf, result);
-        } else {
-            int from = 0; // rows before this one are ticked but must stay
-            int row;
-            while (!result.bFailed && !m_bAborted && (row = FindNextChecked(from)) >= 0) {
-                const CMessageItem item = m_rows.RowItem(row);
-                int number = item.m_nMsgNum;
-                if (byId) {
-                    if (item.m_strUid.isEmpty()) {
-                        // Listed without an id: there is no safe way to find it.
-                        from = row + 1;
-                        continue;
-                    }
-                    const auto found = numberOf.constFind(item.m_strUid);
-                    if (found == numberOf.constEnd()) {
-                        // Already gone from the server: nothing to delete.
-                        m_rows.DeleteRow(row);
-                        Drain();
-                        continue;
-                    }
-                    number = found.value();
-                }
-                if (!m_pSession->Dele(number)) {
-                    if (IsSessionBroken(m_pSession->LastError()))
-                        result = Failed(kNoAnswer);
-                    break;
-                }
-                ++deleted;
-                m_rows.DeleteRow(row);
-                Drain();
+        if (!result.bFailed) {
+            steps = PlanDeletion(byId, numberOf);
+            // Nothing is deleted that is not first recorded, with its copy.
+            if (RecordDeletion(steps, server, result) && !m_bAborted) {
+                deleted = m_pSession->Capabilities().bPipelining ? DeletePipelined(steps, result)
+                                                                   : DeleteOneByOne(steps, result);
             }
         }
     }
     // QUIT makes the deletions final; unconfirmed, none of them may have happened.
     const bool confirmed = Disconnect();
+    SettleRecord(steps, confirmed);
     if (deleted > 0 && !confirmed && !result.bFailed)
         result = Failed(kNoAnswer);
     result.nCount = deleted;

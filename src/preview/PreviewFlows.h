@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CDeletionRecord;
 class ICertificatePrompt;
 class IMessageRows;
 class IPreviewHost;
@@ -24,6 +25,11 @@ struct CFlowResult
     QString strFailure;
     // "TLS 1.3" and the like when the last session was encrypted.
     QString strSecurity;
+    int nDeleted = 0; // of a preview: the spam its purge deleted
+    int nNew = 0;     // of a preview: messages whose header was not known yet
+    // What the user should know although the flow went through, such as
+    // messages left on the server because no copy could be kept.
+    QString strNotice;
 };
 
 // The receive, purge and delete flows of the message list: what the list
@@ -69,6 +75,13 @@ public:
     void SetCertificatePrompt(ICertificatePrompt* prompt) { m_pCertificatePrompt = prompt; }
     ICertificatePrompt* CertificatePrompt() const { return m_pCertificatePrompt; }
 
+    // Where every deletion is written before its DELE goes out, with a copy
+    // of the whole message unless "KeepCopies" is off. Without a record
+    // (null) messages are deleted unrecorded.
+    void SetDeletionRecord(CDeletionRecord* record) { m_pRecord = record; }
+    // The account's name, for the record.
+    void SetAccountName(const QString& name) { m_strAccountName = name; }
+
     // "TLS 1.3" and the like when the current or last session was encrypted.
     const QString& Security() const { return m_strSecurity; }
 
@@ -89,10 +102,29 @@ private:
     CFlowResult DeleteTicked(const QString& server, int timeout, const QByteArray& user,
                              const QByteArray& password, bool announce);
     int FindNextChecked(int from) const;
-    // The deletion of the ticked rows with DELE commands in batches, for a
+    // One ticked row on its way to deletion.
+    struct Step
+    {
+        int row;    // in the list as it was
+        int number; // in this session; 0: gone from the server, the row just
+                    // leaves; -1: no copy could be kept, the row stays ticked
+        qint64 recordId = 0;
+        bool accepted = false; // the server took its DELE
+    };
+    // The ticked rows in order, each with its number in this session (by
+    // unique id when the listing had ids; a row without one is left alone).
+    QList<Step> PlanDeletion(bool byId, const QHash<QByteArray, int>& numberOf) const;
+    // Fetches the copies and writes the record of every step that will be
+    // deleted, in one transaction, before any DELE. False, with the reason
+    // in `result`, when nothing may be deleted.
+    bool RecordDeletion(QList<Step>& steps, const QString& server, CFlowResult& result);
+    // After QUIT: deleted entries say whether it was confirmed, the others leave.
+    void SettleRecord(const QList<Step>& steps, bool confirmed);
+    // The deletion of the planned rows with DELE commands in batches, for a
     // server that pipelines; the rows and the deletions are those of the
     // one-at-a-time loop. Returns how many were deleted.
-    int DeletePipelined(bool byId, const QHash<QByteArray, int>& numberOf, CFlowResult& result);
+    int DeletePipelined(QList<Step>& steps, CFlowResult& result);
+    int DeleteOneByOne(QList<Step>& steps, CFlowResult& result);
     void Drain();
     QString FailureText(bool duringLogin) const;
 
@@ -111,6 +143,8 @@ private:
     ICertificatePrompt* m_pCertificatePrompt = nullptr;
     CHeaderCache m_cache;
     int m_nFetched = 0;
+    CDeletionRecord* m_pRecord = nullptr;
+    QString m_strAccountName;
     QElapsedTimer m_sinceDrain;
     static constexpr int kDrainMilliseconds = 30;
 };
@@ -130,6 +164,9 @@ inline const QString kTlsFailed = QStringLiteral("無法建立加密連線（SSL
 inline const QString kCertificateRefused = QStringLiteral("無法驗證伺服器的憑證，沒有登入！");
 inline const QString kTlsGone = QStringLiteral("伺服器不再提供加密連線，為保護密碼沒有登入！");
 inline const QString kNoApop = QStringLiteral("伺服器不支援 APOP 登入！");
+inline const QString kTickedByUser = QStringLiteral("使用者勾選刪除");
+inline const QString kNoRecord = QStringLiteral("無法寫入刪除紀錄，沒有刪除任何郵件：%1");
+inline const QString kNotKept = QStringLiteral("%1 封郵件無法保留副本，這次沒有刪除，仍保持勾選。");
 // The connection text once the link is encrypted: "（TLS 1.3 加密）".
 inline QString EncryptedSuffix(const QString& protocol)
 {

@@ -126,6 +126,20 @@ void CSkimmerView::TickRow(int row)
     topLevelItem(row)->setCheckState(kSubject, Qt::Checked);
 }
 
+void CSkimmerView::SetRowVerdict(int row, const CSpamVerdict& verdict)
+{
+    FlushPendingRows();
+    QTreeWidgetItem* item = topLevelItem(row);
+    CMessageItem message = item->data(kSubject, kItemRole).value<CMessageItem>();
+    message.m_verdict = verdict;
+    item->setData(kSubject, kItemRole, QVariant::fromValue(message));
+    const QString reason = VerdictText(verdict);
+    for (int column = 0; column < kColumnCount; ++column)
+        item->setToolTip(column, reason);
+    if (item == currentItem())
+        ShowHeaderOf(item);
+}
+
 bool CSkimmerView::IsRowTicked(int row) const
 {
     FlushPendingRows();
@@ -219,7 +233,10 @@ void CSkimmerView::ShowHeaderOf(QTreeWidgetItem* item)
     if (!item)
         return;
     const CMessageItem message = item->data(kSubject, kItemRole).value<CMessageItem>();
-    emit HeaderChanged(ClipHeaderForDisplay(mb::DecodeUtf8OrCp950(message.m_strHeader)));
+    // Why the row is ticked, or kept, heads the header.
+    const QString reason = VerdictText(message.m_verdict);
+    const QString header = ClipHeaderForDisplay(mb::DecodeUtf8OrCp950(message.m_strHeader));
+    emit HeaderChanged(reason.isEmpty() ? header : ReasonLine(reason) + header);
 }
 
 void CSkimmerView::UpdateCommands()

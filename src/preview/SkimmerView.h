@@ -41,6 +41,7 @@ public:
     QString RowSubject(int row) const override;
     QString RowSender(int row) const override;
     void TickRow(int row) override;
+    void SetRowVerdict(int row, const CSpamVerdict& verdict) override;
     void DeleteAllRows() override;
     void AppendRow(const QString& subject, const QString& sender, const QString& date,
                    const QString& size, const CMessageItem& item) override;

@@ -1,5 +1,6 @@
 #include "analysis/SpamJudge.h"
 
+#include <QMap>
 #include <QTest>
 
 namespace {
@@ -27,9 +28,11 @@ public:
         return m_rows.value(row).sender;
     }
     void TickRow(int row) override { m_tickCalls << row; }
+    void SetRowVerdict(int row, const CSpamVerdict& verdict) override { m_verdicts[row] = verdict; }
 
     QList<Row> m_rows;
     QList<int> m_tickCalls; // every TickRow, in order
+    QMap<int, CSpamVerdict> m_verdicts;
     mutable int m_reads = 0;
 };
 
@@ -88,6 +91,55 @@ private slots:
         QCOMPARE(judge.IsSpam(subject, sender), spam);
     }
 
+    // The reason a row is ticked or kept: the list and the entry as the user
+    // wrote it, and the text the list and the header pane show.
+    void verdict_data()
+    {
+        QTest::addColumn<QStringList>("blocked");
+        QTest::addColumn<QStringList>("blacklist");
+        QTest::addColumn<QStringList>("safe");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("sender");
+        QTest::addColumn<int>("list");
+        QTest::addColumn<QString>("entry");
+        QTest::addColumn<QString>("text");
+        const QStringList none;
+        auto row = [](const char* name, const QStringList& blocked, const QStringList& blacklist,
+                      const QStringList& safe, const QString& subject, const QString& sender, SpamList list,
+                      const QString& entry, const QString& text) {
+            QTest::newRow(name) << blocked << blacklist << safe << subject << sender << int(list) << entry << text;
+        };
+        row("nothing matched", {"free"}, {"spam.example"}, {"friend@x"}, "Hello", "a@b", SpamList::None, "", "");
+        row("blocked subject, entry as written", {"aaa", "FREE"}, none, none, "totally free", "a@b",
+            SpamList::BlockedSubjects, "FREE", QStringLiteral("主旨含有封鎖字詞「FREE」"));
+        row("blacklist", none, {"nobody@x", "Spam.Example"}, none, "Hi", "Deals <d@spam.example>",
+            SpamList::Blacklist, "Spam.Example", QStringLiteral("寄件者符合黑名單「Spam.Example」"));
+        row("blacklist before blocked subject", {"free"}, {"spam.example"}, none, "free", "d@spam.example",
+            SpamList::Blacklist, "spam.example", QStringLiteral("寄件者符合黑名單「spam.example」"));
+        row("safe list saves", {"free"}, {"x"}, {"friend@x"}, "free", "friend@x", SpamList::SafeList, "friend@x",
+            QStringLiteral("寄件者符合安全名單「friend@x」，不當作垃圾郵件"));
+        row("Chinese entry", {QStringLiteral("賺錢")}, none, none, QStringLiteral("在家賺錢"), "a@b",
+            SpamList::BlockedSubjects, QStringLiteral("賺錢"), QStringLiteral("主旨含有封鎖字詞「賺錢」"));
+        row("the entry that ends first", {"money", "free"}, none, none, "free money", "a@b",
+            SpamList::BlockedSubjects, "free", QStringLiteral("主旨含有封鎖字詞「free」"));
+    }
+    void verdict()
+    {
+        QFETCH(QStringList, blocked);
+        QFETCH(QStringList, blacklist);
+        QFETCH(QStringList, safe);
+        QFETCH(QString, subject);
+        QFETCH(QString, sender);
+        QFETCH(int, list);
+        QFETCH(QString, entry);
+        QFETCH(QString, text);
+        const CSpamVerdict verdict = CSpamJudge(blocked, blacklist, safe).Judge(subject, sender);
+        QCOMPARE(int(verdict.list), list);
+        QCOMPARE(verdict.entry, entry);
+        QCOMPARE(VerdictText(verdict), text);
+        QCOMPARE(verdict.IsSpam(), list == int(SpamList::BlockedSubjects) || list == int(SpamList::Blacklist));
+    }
+
     void judgeTicksOnlyAndNeverClears()
     {
         Rows rows({{"free money", "a@b", false},
@@ -98,6 +150,12 @@ private slots:
         // Each spam row ticked once, in row order; the safe rows are left
         // alone, whatever their tick already was.
         QCOMPARE(rows.m_tickCalls, (QList<int>{0, 2}));
+        // Ticked rows carry their reason, the saved ones the safe entry.
+        QCOMPARE(rows.m_verdicts.keys(), (QList<int>{0, 1, 2, 3}));
+        QCOMPARE(rows.m_verdicts[0], (CSpamVerdict{SpamList::BlockedSubjects, "free"}));
+        QCOMPARE(rows.m_verdicts[1], (CSpamVerdict{SpamList::SafeList, "friend@x"}));
+        QCOMPARE(rows.m_verdicts[2], (CSpamVerdict{SpamList::Blacklist, "spam.example"}));
+        QCOMPARE(rows.m_verdicts[3], (CSpamVerdict{SpamList::SafeList, "friend@x"}));
     }
 
     void emptyMailboxJudgesNothing()
@@ -131,9 +189,19 @@ private slots:
         for (int i = 0; i < 2000; ++i) {
             const QString text = randomText(12);
             bool expected = false;
-            for (const QString& phrase : phrases)
-                expected = expected || text.contains(phrase);
+            qsizetype firstEnd = text.size() + 1;
+            for (const QString& phrase : phrases) {
+                const qsizetype at = text.indexOf(phrase);
+                expected = expected || at >= 0;
+                if (at >= 0)
+                    firstEnd = qMin(firstEnd, at + phrase.size());
+            }
             QCOMPARE(matcher.OccursIn(text), expected);
+            // The phrase it names occurs, and no other one ends earlier.
+            const qsizetype found = matcher.FindIn(text);
+            QCOMPARE(found >= 0, expected);
+            if (found >= 0)
+                QCOMPARE(text.indexOf(phrases[found]) + phrases[found].size(), firstEnd);
         }
     }
 };

@@ -498,7 +498,7 @@ private slots:
         QFETCH(QString, proposed);
         Open();
         CSkimmerView* view = m_frame->View();
-        view->AppendRow(QStringLiteral("Free gift"), QStringLiteral("Promo <deals@spam.example>"), {}, {}, CMessageItem{1, "Subject: Free gift\r\n", {}});
+        view->AppendRow(QStringLiteral("Free gift"), QStringLiteral("Promo <deals@spam.example>"), {}, {}, CMessageItem{1, "Subject: Free gift\r\n", {}, -1, {}});
         QTRY_COMPARE(view->topLevelItemCount(), 1);
         view->setCurrentItem(view->topLevelItem(0));
         const QStringList& list = command == ID_BLOCK_SUBJECT ? m_frame->Data().m_arrBlockedSubjects

@@ -342,7 +342,7 @@ private slots:
         CFakeHost host;
         CScriptedPrompts prompts;
         CPreviewFlows flows(rows, host, prompts);
-        rows.AppendRow("a", "b", "", "", {1, {}, {}});
+        rows.AppendRow("a", "b", "", "", {1, {}, {}, -1, {}});
         QCOMPARE(flows.DeleteChecked(QStringLiteral("127.0.0.1"), 5, QByteArray("u"), QByteArray("p")).nCount, 0);
         QVERIFY(prompts.asked.isEmpty());
         QCOMPARE(flows.FindFirstChecked(), -1);

@@ -28,7 +28,7 @@ class TestSkimmerView : public QObject
     {
         for (int i = 0; i < senders.size(); ++i)
             m_view->AppendRow(QStringLiteral("subject %1").arg(i), senders[i], QStringLiteral("11/06/07 10:00:00"),
-                              QStringLiteral("1 KB"), CMessageItem{i + 1, "Header-Of: " + QByteArray::number(i + 1) + "\r\n", {}});
+                              QStringLiteral("1 KB"), CMessageItem{i + 1, "Header-Of: " + QByteArray::number(i + 1) + "\r\n", {}, -1, {}});
         // Rows join the widget in batches: wait until they are all shown.
         QTRY_COMPARE(m_view->topLevelItemCount(), int(senders.size()));
     }
@@ -113,7 +113,7 @@ private slots:
         const QString sender = QString(100000, u'y') + QStringLiteral(" <s@x>");
         const QByteArray header = "Subject: " + subject.toUtf8() + "\r\nFrom: s@x\r\n";
         m_view->AppendRow(subject, sender, QStringLiteral("11/06/07 10:00:00"), QStringLiteral("1 KB"),
-                          CMessageItem{1, header, {}});
+                          CMessageItem{1, header, {}, -1, {}});
         QTRY_COMPARE(m_view->topLevelItemCount(), 1);
         QTreeWidgetItem* item = m_view->topLevelItem(0);
         QVERIFY(item->text(0).size() <= 301);
@@ -223,7 +223,7 @@ private slots:
     void rowsWaitingToBeShownAreStillRows()
     {
         for (int i = 0; i < 50; ++i)
-            m_view->AppendRow(QString::number(i), QStringLiteral("s"), {}, {}, CMessageItem{i + 1, {}, {}});
+            m_view->AppendRow(QString::number(i), QStringLiteral("s"), {}, {}, CMessageItem{i + 1, {}, {}, -1, {}});
         QCOMPARE(m_view->RowCount(), 50);
         QCOMPARE(m_view->RowSubject(49), QStringLiteral("49"));
         m_view->TickRow(49);

@@ -21,6 +21,7 @@ public:
     QString RowSubject(int row) const override { return rows[row].subject; }
     QString RowSender(int row) const override { return rows[row].sender; }
     void TickRow(int row) override { rows[row].ticked = true; }
+    void SetRowVerdict(int row, const CSpamVerdict& verdict) override { rows[row].item.m_verdict = verdict; }
     void DeleteAllRows() override { rows.clear(); }
     void AppendRow(const QString& subject, const QString& sender, const QString& date,
                    const QString& size, const CMessageItem& item) override
