@@ -288,6 +288,14 @@ QList<CDeletionEntry> CDeletionRecord::Entries(const QString& search, const QStr
     QList<CDeletionEntry> entries;
     if (!m_bOpen)
         return entries;
+    QSqlQuery query = Select(search, account, limit);
+    while (query.isActive() && query.next())
+        entries.append(EntryFrom(query));
+    return entries;
+}
+
+QSqlQuery CDeletionRecord::Select(const QString& search, const QString& account, int limit) const
+{
     QString text = QStringLiteral("SELECT id, time, account, server, uid, subject, sender, date, size, reason, "
                                   "state, copy FROM deletions WHERE 1");
     if (!search.isEmpty())
@@ -303,11 +311,8 @@ QList<CDeletionEntry> CDeletionRecord::Entries(const QString& search, const QStr
     if (!account.isEmpty())
         query.addBindValue(account);
     query.addBindValue(limit);
-    if (!query.exec())
-        return entries;
-    while (query.next())
-        entries.append(EntryFrom(query));
-    return entries;
+    query.exec();
+    return query;
 }
 
 QStringList CDeletionRecord::Accounts() const

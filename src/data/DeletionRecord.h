@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
+#include <QSqlQuery>
 #include <QString>
 
 // One message the program deleted, or is about to delete.
@@ -85,6 +86,10 @@ public:
     // exactly; empty means any. At most `limit` entries (all when < 0).
     QList<CDeletionEntry> Entries(const QString& search = QString(), const QString& account = QString(),
                                   int limit = -1) const;
+    // The same selection as a query, for a view that fetches as it scrolls.
+    // Columns: id, time, account, server, uid, subject, sender, date, size,
+    // reason, state, copy.
+    QSqlQuery Select(const QString& search, const QString& account, int limit = -1) const;
     QStringList Accounts() const;
     QByteArray CopyOf(qint64 id) const;
     // The last storage error, in words.

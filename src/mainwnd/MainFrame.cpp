@@ -8,6 +8,7 @@
 #include "dialogs/CertificateDialogPrompt.h"
 #include "dialogs/InputDialog.h"
 #include "dialogs/ContactImportDialog.h"
+#include "mainwnd/DeletionRecordDialog.h"
 #include "dialogs/RuleListDialogs.h"
 #include "mainwnd/AccountToolBar.h"
 #include "mainwnd/ColorEdit.h"
@@ -38,7 +39,7 @@
 
 using namespace frametext;
 
-CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : CMainFrame(CFrameSeams{prompts, {}, 1000, nullptr, {}}, parent)
+CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : CMainFrame(CFrameSeams{prompts, {}, 1000, nullptr, {}, {}}, parent)
 {
 }
 
@@ -65,6 +66,7 @@ CMainFrame::CMainFrame(const CFrameSeams& seams, QWidget* parent) : QMainWindow(
     m_deleteAll = std::make_unique<CDeleteAllSpamCommand>(*this, *m_busy, seams.accountPauseMs);
     m_pCommands = new CCommandSet(this);
     setObjectName(QStringLiteral("mainFrame"));
+    m_chooseSaveFile = seams.chooseSaveFile;
     m_pRecord = std::make_unique<CDeletionRecord>(seams.recordPath.isEmpty() ? CDeletionRecord::DefaultPath()
                                                                               : seams.recordPath);
 
@@ -168,6 +170,7 @@ void CMainFrame::BuildCommands()
         {ID_MANAGE_SUBJECTS, &CMainFrame::OnManageSubjects}, {ID_MANAGE_BLACKLIST, &CMainFrame::OnManageBlacklist},
         {ID_MANAGE_SAFE_LIST, &CMainFrame::OnManageSafeList}, {ID_IMPORT_SUBJECTS, &CMainFrame::OnImportSubjects},
         {ID_IMPORT_CONTACTS, &CMainFrame::OnImportContacts}, {ID_DELETE_ALL_SPAM, &CMainFrame::OnDeleteAllSpam},
+        {ID_DELETION_RECORD, &CMainFrame::OnDeletionRecord},
     };
     for (const auto& [id, handler] : handlers)
         m_pCommands->Connect(id, this, handler);
@@ -541,4 +544,16 @@ void CMainFrame::closeEvent(QCloseEvent* event)
     m_pTray->hide();
     event->accept();
     emit Closed();
+}
+
+void CMainFrame::OnDeletionRecord()
+{
+    auto addToSafeList = [this](const QString& address) {
+        if (m_data.m_arrSafeList.contains(address, Qt::CaseInsensitive))
+            return false;
+        AddToSafeList(address);
+        return true;
+    };
+    CDeletionRecordDialog dialog(*m_pRecord, *m_pPrompts, addToSafeList, m_chooseSaveFile, this);
+    dialog.exec();
 }

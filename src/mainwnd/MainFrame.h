@@ -43,6 +43,8 @@ struct CFrameSeams
     int accountPauseMs = 1000;                  // between two accounts of the run over all accounts
     ICertificatePrompt* certificatePrompt = nullptr; // the certificate dialog when null
     QString recordPath; // the deletion record; in the per-user data folder when empty
+    // Where the record window saves a kept message; a file dialog when empty.
+    std::function<QString(const QString& title, const QString& name, const QString& filter)> chooseSaveFile;
 };
 
 class CMainFrame : public QMainWindow, public IPreviewHost, public CDeleteAllSpamCommand::IHost
@@ -91,6 +93,7 @@ public:
     void OnDeleteAllSpam();
     void OnImportSubjects();
     void OnImportContacts();
+    void OnDeletionRecord();
     void OnReceiveMail();
     void OnDeleteMail();
     // What the message list proposes for a list, through the one-line prompt.
@@ -170,6 +173,7 @@ private:
     std::unique_ptr<CBusyGate> m_busy;
     std::unique_ptr<CImportCommands> m_imports;
     std::unique_ptr<CDeletionRecord> m_pRecord;
+    std::function<QString(const QString&, const QString&, const QString&)> m_chooseSaveFile;
     std::unique_ptr<CDeleteAllSpamCommand> m_deleteAll;
     bool m_bShownOnce = false;
     bool m_bForceClose = false;  // ShutDown: close without asking

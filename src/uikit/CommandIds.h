@@ -24,4 +24,5 @@ enum CommandId : int {
     ID_ADD_SAFE_LIST = 32785,
     ID_ADD_BLACKLIST = 32786,
     ID_DELETE_ALL_SPAM = 32799,
+    ID_DELETION_RECORD = 32800,
 };

@@ -36,6 +36,7 @@ const QList<CommandRow>& CommandTable()
         {ID_IMPORT_SUBJECTS, "匯入垃圾郵件主旨", {}, "匯入垃圾郵件主旨", "import_subjects", M::Tools, false, nullptr, 0, false},
         {ID_MANAGE_SAFE_LIST, "管理安全名單(&S)...", {}, "寄件者安全名單", "manage_safe_list", M::Tools, true, nullptr, 0, false},
         {ID_IMPORT_CONTACTS, "匯入 Outlook Express  聯絡人名單", {}, "匯入 Outlook Express 聯絡人名單", "import_contacts", M::Tools, false, nullptr, 0, false},
+        {ID_DELETION_RECORD, "刪除紀錄(&L)...", {Keys(Qt::CTRL | Qt::Key_L)}, "檢視已刪除的郵件與刪除原因\n刪除紀錄", nullptr, M::Tools, true, nullptr, 0, false},
         {ID_OPTIONS, "選項設定", {}, "選項設定\n選項設定", "options", M::Tools, true, "選項", 9, true},
 
         {ID_APP_ABOUT, "關於(&A)", {}, "顯示產品相關資訊\n關於", "about", M::Help, false, "關於", 11, false},

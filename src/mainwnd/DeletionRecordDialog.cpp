@@ -1,0 +1,185 @@
+#include "mainwnd/DeletionRecordDialog.h"
+
+#include "common/Prompts.h"
+#include "data/DeletionRecord.h"
+#include "mainwnd/DeletionRecordModel.h"
+#include "preview/MailFormat.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString kCaption = QStringLiteral("刪除紀錄");
+
+// A file name from a subject: no path separators, nothing a desktop refuses.
+QString ProposedName(const QString& subject)
+{
+    QString name;
+    for (QChar c : subject.left(60)) {
+        const bool bad = c.unicode() < 0x20 || QStringLiteral("/\\:*?\"<>|").contains(c);
+        name.append(bad ? u'_' : c);
+    }
+    name = name.trimmed();
+    return (name.isEmpty() || name.startsWith(u'.') ? QStringLiteral("郵件") : name) + QStringLiteral(".eml");
+}
+
+} // namespace
+
+CDeletionRecordDialog::CDeletionRecordDialog(CDeletionRecord& record, IPrompts& prompts, AddToSafeList addToSafeList,
+                                             ChooseSaveFile chooseSaveFile, QWidget* parent)
+    : QDialog(parent), m_record(record), m_prompts(prompts), m_addToSafeList(std::move(addToSafeList)),
+      m_chooseSaveFile(std::move(chooseSaveFile)), m_pModel(new CDeletionRecordModel(record, this)),
+      m_pSearch(new QLineEdit(this)), m_pAccount(new QComboBox(this)), m_pTable(new QTableView(this)),
+      m_pReason(new QLabel(this)), m_pDone(new QLabel(this)),
+      m_pAddSafe(new QPushButton(QStringLiteral("寄件者加入安全名單"), this)),
+      m_pSaveCopy(new QPushButton(QStringLiteral("另存郵件(.eml)..."), this))
+{
+    setObjectName(QStringLiteral("deletionRecord"));
+    setWindowTitle(kCaption);
+    if (!m_chooseSaveFile) {
+        m_chooseSaveFile = [this](const QString& title, const QString& name, const QString& filter) {
+            return QFileDialog::getSaveFileName(this, title, name, filter);
+        };
+    }
+    m_pSearch->setObjectName(QStringLiteral("search"));
+    m_pSearch->setPlaceholderText(QStringLiteral("主旨或寄件者"));
+    m_pSearch->setClearButtonEnabled(true);
+    m_pAccount->setObjectName(QStringLiteral("account"));
+    m_pAccount->addItem(QStringLiteral("所有帳號"), QString());
+    for (const QString& account : record.Accounts())
+        m_pAccount->addItem(account, account);
+    m_pTable->setObjectName(QStringLiteral("entries"));
+    m_pTable->setModel(m_pModel);
+    m_pTable->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_pTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pTable->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pTable->setWordWrap(false);
+    m_pTable->verticalHeader()->hide();
+    m_pTable->verticalHeader()->setDefaultSectionSize(m_pTable->fontMetrics().height() + 6);
+    m_pTable->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_pReason->setObjectName(QStringLiteral("reason"));
+    m_pReason->setTextFormat(Qt::PlainText);
+    m_pReason->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_pDone->setObjectName(QStringLiteral("done"));
+    m_pDone->setTextFormat(Qt::PlainText);
+    m_pAddSafe->setObjectName(QStringLiteral("addSafe"));
+    m_pSaveCopy->setObjectName(QStringLiteral("saveCopy"));
+
+    auto* filters = new QHBoxLayout;
+    filters->addWidget(new QLabel(QStringLiteral("搜尋："), this));
+    filters->addWidget(m_pSearch, 1);
+    filters->addWidget(new QLabel(QStringLiteral("帳號："), this));
+    filters->addWidget(m_pAccount);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("關閉"));
+    buttons->addButton(m_pAddSafe, QDialogButtonBox::ActionRole);
+    buttons->addButton(m_pSaveCopy, QDialogButtonBox::ActionRole);
+    auto* layout = new QVBoxLayout(this);
+    if (!record.Problem().isEmpty()) {
+        auto* problem = new QLabel(record.Problem(), this);
+        problem->setObjectName(QStringLiteral("problem"));
+        problem->setWordWrap(true);
+        layout->addWidget(problem);
+    }
+    layout->addLayout(filters);
+    layout->addWidget(m_pTable, 1);
+    layout->addWidget(m_pReason);
+    layout->addWidget(m_pDone);
+    layout->addWidget(buttons);
+
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_pAddSafe, &QPushButton::clicked, this, &CDeletionRecordDialog::OnAddToSafeList);
+    connect(m_pSaveCopy, &QPushButton::clicked, this, &CDeletionRecordDialog::OnSaveCopy);
+    connect(m_pSearch, &QLineEdit::textChanged, this, &CDeletionRecordDialog::Refresh);
+    connect(m_pAccount, &QComboBox::currentIndexChanged, this, &CDeletionRecordDialog::Refresh);
+    Refresh();
+    for (int column : {CDeletionRecordModel::kId, CDeletionRecordModel::kServer, CDeletionRecordModel::kUid,
+                       CDeletionRecordModel::kReason})
+        m_pTable->hideColumn(column);
+    const std::pair<int, int> widths[] = {{CDeletionRecordModel::kTime, 150}, {CDeletionRecordModel::kAccount, 90},
+                                          {CDeletionRecordModel::kSubject, 240}, {CDeletionRecordModel::kSender, 200},
+                                          {CDeletionRecordModel::kDate, 130}, {CDeletionRecordModel::kSize, 70},
+                                          {CDeletionRecordModel::kState, 90}};
+    for (const auto& [column, width] : widths)
+        m_pTable->setColumnWidth(column, width);
+    m_pTable->horizontalHeader()->setStretchLastSection(true);
+    resize(1000, 520);
+}
+
+void CDeletionRecordDialog::Refresh()
+{
+    m_pModel->Select(m_pSearch->text(), m_pAccount->currentData().toString());
+    // A new query replaces the selection model's rows.
+    connect(m_pTable->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CDeletionRecordDialog::UpdateSelection, Qt::UniqueConnection);
+    UpdateSelection();
+}
+
+int CDeletionRecordDialog::SelectedRow() const
+{
+    const QModelIndexList rows = m_pTable->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void CDeletionRecordDialog::SelectRow(int row)
+{
+    m_pTable->selectRow(row);
+}
+
+void CDeletionRecordDialog::UpdateSelection()
+{
+    const int row = SelectedRow();
+    m_pAddSafe->setEnabled(row >= 0);
+    m_pSaveCopy->setEnabled(row >= 0 && m_pModel->HasCopy(row));
+    m_pReason->setText(row < 0 ? QString()
+                               : QStringLiteral("原因：%1").arg(m_pModel->data(
+                                     m_pModel->index(row, CDeletionRecordModel::kReason)).toString()));
+}
+
+void CDeletionRecordDialog::OnAddToSafeList()
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    const QString sender = m_pModel->Sender(row);
+    const QString address = ExtractAddress(sender).isEmpty() ? sender.trimmed() : ExtractAddress(sender);
+    if (address.isEmpty())
+        return;
+    m_pDone->setText(m_addToSafeList(address) ? QStringLiteral("已將「%1」加入安全名單。").arg(address)
+                                              : QStringLiteral("「%1」已在安全名單中。").arg(address));
+}
+
+void CDeletionRecordDialog::OnSaveCopy()
+{
+    const int row = SelectedRow();
+    if (row < 0 || !m_pModel->HasCopy(row))
+        return;
+    const QByteArray copy = m_record.CopyOf(m_pModel->EntryId(row));
+    if (copy.isEmpty()) {
+        m_prompts.Inform(QStringLiteral("找不到這封郵件的副本。"), kCaption, IPrompts::Icon::Exclamation);
+        return;
+    }
+    const QString subject = m_pModel->index(row, CDeletionRecordModel::kSubject).data().toString();
+    const QString path = m_chooseSaveFile(QStringLiteral("另存郵件"), ProposedName(subject),
+                                          QStringLiteral("郵件 (*.eml)"));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(copy) != copy.size() || !file.commit()) {
+        m_prompts.Inform(QStringLiteral("無法儲存「%1」：%2").arg(path, file.errorString()), kCaption,
+                         IPrompts::Icon::Exclamation);
+        return;
+    }
+    m_pDone->setText(QStringLiteral("已儲存「%1」。").arg(path));
+}
