@@ -6,19 +6,29 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 COptionsDialog::COptionsDialog(bool trayAvailable, QWidget* parent)
     : QDialog(parent),
       m_pAutoStart(new QCheckBox(kAutoStartText)),
       m_pStartInTray(new QCheckBox(QStringLiteral("程式執行後自動最小化"))),
-      m_pAutoPurge(new QCheckBox(QStringLiteral("預覽後自動刪除垃圾郵件")))
+      m_pAutoPurge(new QCheckBox(QStringLiteral("預覽後自動刪除垃圾郵件"))),
+      m_pAutoReceive(new QCheckBox(QStringLiteral("定時自動預覽"))),
+      m_pInterval(new QLineEdit),
+      m_pIntervalError(new QLabel),
+      m_pKeepCopies(new QCheckBox(QStringLiteral("刪除前保留郵件副本 30 天，以便救回誤刪的郵件")))
 {
     setWindowTitle(QStringLiteral("選項"));
     m_pAutoStart->setObjectName(QStringLiteral("autoStart"));
     m_pStartInTray->setObjectName(QStringLiteral("startInTray"));
     m_pAutoPurge->setObjectName(QStringLiteral("autoPurge"));
+    m_pAutoReceive->setObjectName(QStringLiteral("autoReceive"));
+    m_pInterval->setObjectName(QStringLiteral("interval"));
+    m_pIntervalError->setObjectName(QStringLiteral("intervalError"));
+    m_pKeepCopies->setObjectName(QStringLiteral("keepCopies"));
 
     auto* start = new QGroupBox(QStringLiteral("程式執行"));
     auto* startLayout = new QVBoxLayout(start);
@@ -31,6 +41,24 @@ COptionsDialog::COptionsDialog(bool trayAvailable, QWidget* parent)
         startLayout->addWidget(needsTray);
     }
 
+    auto* timed = new QGroupBox(QStringLiteral("定時預覽"));
+    auto* timedLayout = new QVBoxLayout(timed);
+    auto* intervalRow = new QHBoxLayout;
+    intervalRow->addWidget(m_pAutoReceive);
+    intervalRow->addStretch(1);
+    auto* intervalLabel = new QLabel(QStringLiteral("間隔(分)："));
+    intervalLabel->setBuddy(m_pInterval);
+    intervalRow->addWidget(intervalLabel);
+    m_pInterval->setMaxLength(5);
+    m_pInterval->setFixedWidth(m_pInterval->fontMetrics().horizontalAdvance(QStringLiteral("88888")) + 16);
+    intervalRow->addWidget(m_pInterval);
+    timedLayout->addLayout(intervalRow);
+    m_pIntervalError->setWordWrap(true);
+    m_pIntervalError->setStyleSheet(QStringLiteral("color: #b00020;"));
+    m_pIntervalError->hide();
+    timedLayout->addWidget(m_pIntervalError);
+    connect(m_pAutoReceive, &QCheckBox::toggled, m_pInterval, &QWidget::setEnabled);
+
     auto* purge = new QGroupBox(QStringLiteral("自動刪除"));
     auto* purgeLayout = new QVBoxLayout(purge);
     purgeLayout->addWidget(m_pAutoPurge);
@@ -38,9 +66,11 @@ COptionsDialog::COptionsDialog(bool trayAvailable, QWidget* parent)
     auto* warning = new QLabel(QStringLiteral("郵件刪除後將無法再復原。\r\n由於程式具有學習功能，建議使用一段時間後，根據判斷的準確度，再啟用本項功能。"));
     warning->setWordWrap(true);
     purgeLayout->addWidget(warning);
+    purgeLayout->addWidget(m_pKeepCopies);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(start);
+    layout->addWidget(timed);
     layout->addWidget(purge);
     layout->addLayout(OkCancelRow(this, QStringLiteral("確定"), QStringLiteral("取消")));
     setMinimumWidth(320);
@@ -50,7 +80,8 @@ void COptionsDialog::LoadSettings()
 {
     m_bAutoReceive = settings::ReadInt(settings::kAutoReceive, 0);
     m_bAutoPurge = settings::ReadInt(settings::kAutoPurge, 0);
-    m_nInterval = settings::ReadInt(settings::kInterval, 5);
+    m_nInterval = TimedInterval();
+    m_bKeepCopies = settings::ReadInt(settings::kKeepCopies, 1) != 0 ? 1 : 0;
     // Whether the entry exists now, not a stored flag that may have gone stale.
     m_bAutoStart = StartupShortcutExists(QString::fromUtf8(kStartupShortcutName)) ? 1 : 0;
     m_bStartInTray = settings::ReadInt(settings::kStartInTray, 0);
@@ -61,6 +92,10 @@ int COptionsDialog::exec()
     m_pAutoStart->setChecked(m_bAutoStart != 0);
     m_pStartInTray->setChecked(m_bStartInTray != 0);
     m_pAutoPurge->setChecked(m_bAutoPurge != 0);
+    m_pAutoReceive->setChecked(m_bAutoReceive != 0);
+    m_pInterval->setText(QString::number(m_nInterval));
+    m_pInterval->setEnabled(m_bAutoReceive != 0);
+    m_pKeepCopies->setChecked(m_bKeepCopies != 0);
     return QDialog::exec();
 }
 
@@ -69,7 +104,30 @@ void COptionsDialog::accept()
     m_bAutoStart = m_pAutoStart->isChecked() ? 1 : 0;
     m_bStartInTray = m_pStartInTray->isChecked() ? 1 : 0;
     m_bAutoPurge = m_pAutoPurge->isChecked() ? 1 : 0;
+    bool number = false;
+    const int interval = m_pInterval->text().trimmed().toInt(&number);
+    if (!number || interval < kMinInterval || interval > kMaxInterval) {
+        // Said beside the field; the dialog stays open until it reads.
+        m_pIntervalError->setText(QStringLiteral("間隔必須是 %1 到 %2 之間的整數（分鐘）。").arg(kMinInterval).arg(kMaxInterval));
+        m_pIntervalError->show();
+        m_pInterval->setEnabled(true);
+        m_pInterval->setFocus();
+        m_pInterval->selectAll();
+        return;
+    }
+    m_pIntervalError->hide();
+    m_nInterval = interval;
+    m_bAutoReceive = m_pAutoReceive->isChecked() ? 1 : 0;
+    m_bKeepCopies = m_pKeepCopies->isChecked() ? 1 : 0;
     QDialog::accept();
+}
+
+int TimedInterval()
+{
+    const int minutes = settings::ReadInt(settings::kInterval, COptionsDialog::kDefaultInterval);
+    return minutes >= COptionsDialog::kMinInterval && minutes <= COptionsDialog::kMaxInterval
+        ? minutes
+        : COptionsDialog::kDefaultInterval;
 }
 
 QString ApplyOptions(const COptionsDialog& dialog, const QString& executable)
@@ -84,5 +142,8 @@ QString ApplyOptions(const COptionsDialog& dialog, const QString& executable)
         DeleteStartupShortcut(name);
     }
     settings::WriteInt(settings::kStartInTray, dialog.m_bStartInTray);
+    settings::WriteInt(settings::kAutoReceive, dialog.m_bAutoReceive);
+    settings::WriteInt(settings::kInterval, dialog.m_nInterval);
+    settings::WriteInt(settings::kKeepCopies, dialog.m_bKeepCopies);
     return failure;
 }

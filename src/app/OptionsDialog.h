@@ -4,6 +4,8 @@
 #include <QString>
 
 class QCheckBox;
+class QLabel;
+class QLineEdit;
 
 // What the autostart box does, said the way this system does it.
 #ifdef Q_OS_WIN
@@ -12,8 +14,9 @@ inline const QString kAutoStartText = QStringLiteral("Windows 開機自動執行
 inline const QString kAutoStartText = QStringLiteral("登入桌面時自動執行");
 #endif
 
-// "選項": starting with the session, starting in the tray, and deleting spam
-// right after each preview.
+// "選項": starting with the session, starting in the tray, previewing every
+// few minutes, deleting spam right after each preview, and keeping a copy of
+// what is deleted.
 
 class COptionsDialog : public QDialog
 {
@@ -29,6 +32,12 @@ public:
     int m_nInterval = 0;
     int m_bAutoStart = 0;
     int m_bStartInTray = 0;
+    int m_bKeepCopies = 1;
+
+    // The timed preview's interval, in minutes.
+    static constexpr int kMinInterval = 1;
+    static constexpr int kMaxInterval = 1440;
+    static constexpr int kDefaultInterval = 5;
 
     // Members from the settings store (and the autostart entry), into the boxes.
     void LoadSettings();
@@ -39,9 +48,17 @@ private:
     QCheckBox* m_pAutoStart;
     QCheckBox* m_pStartInTray;
     QCheckBox* m_pAutoPurge;
+    QCheckBox* m_pAutoReceive;
+    QLineEdit* m_pInterval;
+    QLabel* m_pIntervalError;
+    QCheckBox* m_pKeepCopies;
 };
 
-// The options command: runs the dialog and, on OK, stores "AutoPurge" and
-// "StartInTray" and creates or removes the autostart entry for `executable`.
+// The stored interval in minutes; the default when the stored one is out of range.
+int TimedInterval();
+
+// The options command: runs the dialog and, on OK, stores "AutoPurge",
+// "StartInTray", "AutoReceive", "Interval" and "KeepCopies" and creates or
+// removes the autostart entry for `executable`.
 // Returns the text to show when the entry could not be written, else empty.
 QString ApplyOptions(const COptionsDialog& dialog, const QString& executable);

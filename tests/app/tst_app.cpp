@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QLockFile>
 #include <QProcess>
 #include <QPushButton>
@@ -149,6 +150,75 @@ private slots:
         QVERIFY(CreateStartupShortcut(target, QStringLiteral("Mailbrake 2.0")));
         // A control character with no escape is refused rather than written.
         QVERIFY(!CreateStartupShortcut(QStringLiteral("/x\x01y"), QStringLiteral("Mailbrake 2.0")));
+    }
+
+    // The timed preview's two controls: a bad interval is refused beside
+    // the field and the dialog stays open; a good one is stored with the box.
+    void timedPreviewOptions_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("one minute") << "1" << true;
+        QTest::newRow("a day") << "1440" << true;
+        QTest::newRow("spaces around") << " 15 " << true;
+        QTest::newRow("zero") << "0" << false;
+        QTest::newRow("over a day") << "1441" << false;
+        QTest::newRow("negative") << "-5" << false;
+        QTest::newRow("letters") << "abc" << false;
+        QTest::newRow("empty") << "" << false;
+        QTest::newRow("fraction") << "2.5" << false;
+    }
+    void timedPreviewOptions()
+    {
+        QFETCH(QString, typed);
+        QFETCH(bool, accepted);
+        settings::WriteInt(settings::kAutoReceive, 0);
+        settings::WriteInt(settings::kInterval, 7);
+        settings::WriteInt(settings::kKeepCopies, 1);
+        COptionsDialog dialog(true);
+        dialog.LoadSettings();
+        bool shownOff = false;
+        QString shownInterval;
+        bool errorShown = false;
+        QString errorText;
+        CModalGuard guard([&](QWidget*) {
+            auto* box = dialog.findChild<QCheckBox*>(QStringLiteral("autoReceive"));
+            auto* interval = dialog.findChild<QLineEdit*>(QStringLiteral("interval"));
+            shownOff = !box->isChecked() && !interval->isEnabled();
+            shownInterval = interval->text();
+            QCOMPARE(box->text(), QStringLiteral("定時自動預覽"));
+            box->setChecked(true);
+            interval->setText(typed);
+            dialog.findChild<QCheckBox*>(QStringLiteral("keepCopies"))->setChecked(false);
+            QTest::mouseClick(dialog.findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+            auto* error = dialog.findChild<QLabel*>(QStringLiteral("intervalError"));
+            errorShown = error->isVisible();
+            errorText = error->text();
+            if (dialog.isVisible())
+                dialog.reject();
+        });
+        const bool ok = dialog.exec() == QDialog::Accepted;
+        QVERIFY(shownOff);
+        QCOMPARE(shownInterval, QStringLiteral("7"));
+        QCOMPARE(ok, accepted);
+        QCOMPARE(errorShown, !accepted);
+        if (!accepted) {
+            QCOMPARE(errorText, QStringLiteral("間隔必須是 1 到 1440 之間的整數（分鐘）。"));
+            return;
+        }
+        QVERIFY(ApplyOptions(dialog, QStringLiteral("/usr/bin/mailbrake")).isEmpty());
+        QCOMPARE(settings::ReadInt(settings::kAutoReceive, 0), 1);
+        QCOMPARE(settings::ReadInt(settings::kInterval, 0), typed.trimmed().toInt());
+        QCOMPARE(settings::ReadInt(settings::kKeepCopies, 1), 0);
+        QCOMPARE(TimedInterval(), typed.trimmed().toInt());
+    }
+
+    void storedIntervalOutOfRangeReadsAsTheDefault()
+    {
+        for (int stored : {0, -3, 1441}) {
+            settings::WriteInt(settings::kInterval, stored);
+            QCOMPARE(TimedInterval(), 5);
+        }
     }
 
     void autostartBoxSaysWhatItDoesHere()
