@@ -122,6 +122,7 @@ void CMailbrakeApp::OnOptions()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString failure = ApplyOptions(dialog, QCoreApplication::applicationFilePath());
+    m_pFrame->ApplyTimedSettings();
     if (!failure.isEmpty())
         m_prompts.Inform(failure, QString(), IPrompts::Icon::Information);
 }

@@ -80,7 +80,7 @@ void COptionsDialog::LoadSettings()
 {
     m_bAutoReceive = settings::ReadInt(settings::kAutoReceive, 0);
     m_bAutoPurge = settings::ReadInt(settings::kAutoPurge, 0);
-    m_nInterval = TimedInterval();
+    m_nInterval = settings::ReadInterval();
     m_bKeepCopies = settings::ReadInt(settings::kKeepCopies, 1) != 0 ? 1 : 0;
     // Whether the entry exists now, not a stored flag that may have gone stale.
     m_bAutoStart = StartupShortcutExists(QString::fromUtf8(kStartupShortcutName)) ? 1 : 0;
@@ -106,9 +106,11 @@ void COptionsDialog::accept()
     m_bAutoPurge = m_pAutoPurge->isChecked() ? 1 : 0;
     bool number = false;
     const int interval = m_pInterval->text().trimmed().toInt(&number);
-    if (!number || interval < kMinInterval || interval > kMaxInterval) {
+    if (!number || interval < settings::kMinInterval || interval > settings::kMaxInterval) {
         // Said beside the field; the dialog stays open until it reads.
-        m_pIntervalError->setText(QStringLiteral("間隔必須是 %1 到 %2 之間的整數（分鐘）。").arg(kMinInterval).arg(kMaxInterval));
+        m_pIntervalError->setText(QStringLiteral("間隔必須是 %1 到 %2 之間的整數（分鐘）。")
+                                      .arg(settings::kMinInterval)
+                                      .arg(settings::kMaxInterval));
         m_pIntervalError->show();
         m_pInterval->setEnabled(true);
         m_pInterval->setFocus();
@@ -122,13 +124,6 @@ void COptionsDialog::accept()
     QDialog::accept();
 }
 
-int TimedInterval()
-{
-    const int minutes = settings::ReadInt(settings::kInterval, COptionsDialog::kDefaultInterval);
-    return minutes >= COptionsDialog::kMinInterval && minutes <= COptionsDialog::kMaxInterval
-        ? minutes
-        : COptionsDialog::kDefaultInterval;
-}
 
 QString ApplyOptions(const COptionsDialog& dialog, const QString& executable)
 {

@@ -34,11 +34,6 @@ public:
     int m_bStartInTray = 0;
     int m_bKeepCopies = 1;
 
-    // The timed preview's interval, in minutes.
-    static constexpr int kMinInterval = 1;
-    static constexpr int kMaxInterval = 1440;
-    static constexpr int kDefaultInterval = 5;
-
     // Members from the settings store (and the autostart entry), into the boxes.
     void LoadSettings();
     int exec() override;
@@ -54,8 +49,6 @@ private:
     QCheckBox* m_pKeepCopies;
 };
 
-// The stored interval in minutes; the default when the stored one is out of range.
-int TimedInterval();
 
 // The options command: runs the dialog and, on OK, stores "AutoPurge",
 // "StartInTray", "AutoReceive", "Interval" and "KeepCopies" and creates or

@@ -26,4 +26,10 @@ void WriteInt(const char* key, int value)
     store.setValue(KeyPath(key), value);
 }
 
+int ReadInterval()
+{
+    const int minutes = ReadInt(kInterval, kDefaultInterval);
+    return minutes >= kMinInterval && minutes <= kMaxInterval ? minutes : kDefaultInterval;
+}
+
 } // namespace settings

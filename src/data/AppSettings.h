@@ -16,7 +16,14 @@ inline constexpr char kInterval[] = "Interval";
 // Keep a copy of every message before deleting it (on unless set to 0).
 inline constexpr char kKeepCopies[] = "KeepCopies";
 
+// The timed preview's interval, in minutes.
+inline constexpr int kMinInterval = 1;
+inline constexpr int kMaxInterval = 1440;
+inline constexpr int kDefaultInterval = 5;
+
 int ReadInt(const char* key, int fallback);
+// The stored interval; the default when the stored one is out of range.
+int ReadInterval();
 void WriteInt(const char* key, int value);
 
 } // namespace settings

@@ -1,6 +1,7 @@
 #include "mainwnd/MainFrame.h"
 
 #include "common/TextCodec.h"
+#include "data/AppSettings.h"
 #include "data/ContactReaders.h"
 #include "data/DeletionRecord.h"
 #include "data/ListImport.h"
@@ -85,6 +86,8 @@ CMainFrame::CMainFrame(const CFrameSeams& seams, QWidget* parent) : QMainWindow(
     }
     BuildMenu();
     BuildTrayIcon();
+    m_timed = std::make_unique<CTimedScreening>(*this, *m_busy, this);
+    ApplyTimedSettings();
     SetDocumentTitle(QString());
     UpdateAccountCommands();
     // Selects the first account once the event loop runs.
@@ -129,6 +132,12 @@ void CMainFrame::BuildPanes()
     m_pView = new CSkimmerView(*this, *m_pPrompts, m_pCommands);
     m_pView->Flows().SetCertificatePrompt(m_pCertificatePrompt);
     m_pView->Flows().SetDeletionRecord(m_pRecord.get());
+    // The timed preview lists out of sight, asks nobody, and shares the
+    // list's header cache, so neither fetches a header twice.
+    m_pQuietHost = std::make_unique<CQuietPreviewHost>(*this);
+    m_pBackgroundFlows = std::make_unique<CPreviewFlows>(m_backgroundRows, *m_pQuietHost, *m_pPrompts);
+    m_pBackgroundFlows->ShareHeaderCache(m_pView->Flows());
+    m_pBackgroundFlows->SetDeletionRecord(m_pRecord.get());
     connect(m_pView, &CSkimmerView::HeaderChanged, this, &CMainFrame::SetHeaderText);
     connect(m_pView, &CSkimmerView::AddToListRequested, this, &CMainFrame::OnAddToList);
     auto* header = new CMessageHeaderView;
@@ -230,6 +239,7 @@ void CMainFrame::BuildTrayIcon()
     m_pTray = new CTrayIcon(icon, this);
     connect(m_pTray, &CTrayIcon::RestoreRequested, this, &CMainFrame::RestoreWindow);
     connect(m_pTray, &CTrayIcon::ExitRequested, this, &CMainFrame::OnExit);
+    connect(m_pTray, &QSystemTrayIcon::messageClicked, this, &CMainFrame::OnBalloonClicked);
     m_pTray->show();
 }
 
@@ -277,6 +287,7 @@ void CMainFrame::SetHeaderText(const QString& text)
 
 void CMainFrame::SetPop3Port(quint16 port)
 {
+    m_pBackgroundFlows->SetPort(port);
     m_pView->Flows().SetPort(port);
 }
 
@@ -516,6 +527,18 @@ void CMainFrame::OnImportContacts()
 
 void CMainFrame::closeEvent(QCloseEvent* event)
 {
+    if (m_timed->IsRunning()) {
+        // A timed run is the program's own business: it ends without a
+        // question after the account it works on, and the window closes.
+        m_timed->Stop();
+        m_busy->DeferClose([self = QPointer<CMainFrame>(this)]() {
+            if (self)
+                self->close();
+        });
+        m_pBackgroundFlows->Abort();
+        event->ignore();
+        return;
+    }
     if (m_busy->IsBusy()) {
         if (!m_bForceClose && !m_pPrompts->AskOkCancel(kForceQuit, kForceQuitCaption, IPrompts::Icon::Exclamation)) {
             event->ignore();
@@ -541,6 +564,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    m_timed->Stop();
     m_pTray->hide();
     event->accept();
     emit Closed();
@@ -556,4 +580,57 @@ void CMainFrame::OnDeletionRecord()
     };
     CDeletionRecordDialog dialog(*m_pRecord, *m_pPrompts, addToSafeList, m_chooseSaveFile, this);
     dialog.exec();
+}
+
+void CMainFrame::ApplyTimedSettings()
+{
+    m_timed->Configure(settings::ReadInt(settings::kAutoReceive, 0) != 0, settings::ReadInterval() * 60 * 1000);
+}
+
+QString CMainFrame::AccountName(int index) const
+{
+    return m_data.m_arrAccounts[index].m_strName;
+}
+
+CFlowResult CMainFrame::PreviewInBackground(int index)
+{
+    const CPop3Account& account = m_data.m_arrAccounts[index];
+    m_pBackgroundFlows->SetAccountName(account.m_strName);
+    return m_pBackgroundFlows->PreviewMail(m_scrambler.DecodeText(account.m_strServer), account.m_nTimeout,
+                                           m_scrambler.Decode(account.m_strUser),
+                                           m_scrambler.Decode(account.m_strPassword));
+}
+
+void CMainFrame::OfferRows(int index)
+{
+    // The list on screen shows the selected account; it follows the timed
+    // preview unless the user is working with it.
+    if (index != FindSelectedAccount() || m_pView->IsUserWorking())
+        return;
+    if (m_pView->ReplaceRows(m_backgroundRows))
+        m_pView->Flows().SetRowsHaveIds(m_pBackgroundFlows->RowsHaveIds());
+}
+
+void CMainFrame::Report(const CTimedReport& report)
+{
+    m_pTray->setToolTip(report.ToolTip());
+    if (!report.IsWorthSaying())
+        return;
+    m_nBalloonAccount = report.nFirstAccount;
+    const QString text = report.Text();
+    SetStatusText(QString(text).replace(u'\n', QStringLiteral("；")));
+    if (HasTray() && m_pTray->isVisible()) {
+        const bool onlyFailures = report.nNew == 0 && report.nDeleted == 0;
+        m_pTray->showMessage(QStringLiteral("Mailbrake"), text,
+                             onlyFailures ? QSystemTrayIcon::Warning : QSystemTrayIcon::Information, 10000);
+    }
+}
+
+void CMainFrame::OnBalloonClicked()
+{
+    RestoreWindow();
+    if (m_nBalloonAccount < 0 || m_nBalloonAccount >= m_data.m_arrAccounts.size() || m_busy->IsBusy())
+        return;
+    OnSelectAccount(accounts::CommandId(m_nBalloonAccount));
+    OnReceiveMail();
 }

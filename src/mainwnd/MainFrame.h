@@ -7,6 +7,9 @@
 #include "mainwnd/DeleteAllSpamCommand.h"
 #include "mainwnd/FrameTexts.h"
 #include "mainwnd/ImportCommands.h"
+#include "mainwnd/QuietPreviewHost.h"
+#include "mainwnd/TimedScreening.h"
+#include "preview/MessageRowStore.h"
 #include "preview/MessageRows.h"
 #include "preview/PreviewFlows.h"
 #include "preview/SkimmerDoc.h"
@@ -47,7 +50,10 @@ struct CFrameSeams
     std::function<QString(const QString& title, const QString& name, const QString& filter)> chooseSaveFile;
 };
 
-class CMainFrame : public QMainWindow, public IPreviewHost, public CDeleteAllSpamCommand::IHost
+class CMainFrame : public QMainWindow,
+                   public IPreviewHost,
+                   public CDeleteAllSpamCommand::IHost,
+                   public CTimedScreening::IHost
 {
     Q_OBJECT
 
@@ -73,6 +79,12 @@ public:
     QSystemTrayIcon* TrayIcon() const;
     bool HasTray() const;
     void RestoreWindow();
+
+    // The timed preview, set from "AutoReceive" and "Interval".
+    CTimedScreening& Timed() { return *m_timed; }
+    void ApplyTimedSettings();
+    // The rows of the last account the timed preview looked at.
+    const CMessageRowStore& BackgroundRows() const { return m_backgroundRows; }
 
     // Writes the database now; false with the reason when it could not.
     bool SaveDatabase(QString* error = nullptr);
@@ -150,6 +162,13 @@ private:
     QString AccountUser(int index) const override;
     CFlowResult PreviewAndPurge(int index) override;
 
+    // CTimedScreening::IHost
+    QString AccountName(int index) const override;
+    CFlowResult PreviewInBackground(int index) override;
+    void OfferRows(int index) override;
+    void Report(const CTimedReport& report) override;
+    void OnBalloonClicked();
+
     std::unique_ptr<IPrompts> m_pOwnPrompts;
     std::unique_ptr<ICertificatePrompt> m_pOwnCertificatePrompt;
     ICertificatePrompt* m_pCertificatePrompt = nullptr;
@@ -173,6 +192,12 @@ private:
     std::unique_ptr<CBusyGate> m_busy;
     std::unique_ptr<CImportCommands> m_imports;
     std::unique_ptr<CDeletionRecord> m_pRecord;
+    // The timed preview's own list and flows, out of sight.
+    CMessageRowStore m_backgroundRows;
+    std::unique_ptr<CQuietPreviewHost> m_pQuietHost;
+    std::unique_ptr<CPreviewFlows> m_pBackgroundFlows;
+    std::unique_ptr<CTimedScreening> m_timed;
+    int m_nBalloonAccount = -1;
     std::function<QString(const QString&, const QString&, const QString&)> m_chooseSaveFile;
     std::unique_ptr<CDeleteAllSpamCommand> m_deleteAll;
     bool m_bShownOnce = false;

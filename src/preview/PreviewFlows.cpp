@@ -231,7 +231,7 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
             const QString account = CHeaderCache::AccountKey(server, user);
             auto cached = [&](int n) -> const QByteArray* {
                 const QByteArray uid = ids.value(n);
-                return m_bRowsHaveIds && !uid.isEmpty() ? m_cache.Find(account, uid) : nullptr;
+                return m_bRowsHaveIds && !uid.isEmpty() ? m_pCache->Find(account, uid) : nullptr;
             };
             QList<int> toFetch;
             for (int n = 1; n <= count; ++n) {
@@ -290,9 +290,9 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
         }
         const QString account = CHeaderCache::AccountKey(server, user);
         if (!result.bFailed && !m_bAborted)
-            m_cache.Replace(account, blocks);
+            m_pCache->Replace(account, blocks);
         else
-            m_cache.Add(account, blocks);
+            m_pCache->Add(account, blocks);
     }
     Disconnect();
     if (m_bAborted) {
@@ -305,6 +305,8 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
 
     m_host.SetStatusText(kJudging);
     CSpamJudge(m_host.BlockedSubjects(), m_host.Blacklist(), m_host.SafeList()).JudgeSpam(m_rows);
+    for (int row = FindNextChecked(0); row >= 0; row = FindNextChecked(row + 1))
+        ++result.nSpam;
 
     // Only a preview that went through purges: a session that broke halfway
     // leaves the user to look first.

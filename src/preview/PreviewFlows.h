@@ -27,6 +27,7 @@ struct CFlowResult
     QString strSecurity;
     int nDeleted = 0; // of a preview: the spam its purge deleted
     int nNew = 0;     // of a preview: messages whose header was not known yet
+    int nSpam = 0;    // of a preview: rows the judgement ticked
     // What the user should know although the flow went through, such as
     // messages left on the server because no copy could be kept.
     QString strNotice;
@@ -86,8 +87,16 @@ public:
     const QString& Security() const { return m_strSecurity; }
 
     // Headers already fetched in this run, by account and unique id.
-    const CHeaderCache& HeaderCache() const { return m_cache; }
-    void ForgetHeaders() { m_cache = CHeaderCache(); }
+    const CHeaderCache& HeaderCache() const { return *m_pCache; }
+    void ForgetHeaders() { *m_pCache = CHeaderCache(); }
+    // Uses the header cache of `other` from now on: two lists of the same
+    // accounts fetch each header once.
+    void ShareHeaderCache(CPreviewFlows& other) { m_pCache = other.m_pCache; }
+
+    // Whether the rows were listed with unique ids; rows taken over from
+    // another list say so here, so that deleting finds them by id.
+    bool RowsHaveIds() const { return m_bRowsHaveIds; }
+    void SetRowsHaveIds(bool haveIds) { m_bRowsHaveIds = haveIds; }
     // How many TOP commands the last preview sent.
     int FetchedHeaders() const { return m_nFetched; }
 
@@ -142,6 +151,7 @@ private:
     QString m_strSecurity;
     ICertificatePrompt* m_pCertificatePrompt = nullptr;
     CHeaderCache m_cache;
+    CHeaderCache* m_pCache = &m_cache;
     int m_nFetched = 0;
     CDeletionRecord* m_pRecord = nullptr;
     QString m_strAccountName;

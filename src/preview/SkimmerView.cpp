@@ -1,6 +1,7 @@
 #include "preview/SkimmerView.h"
 
 #include "common/TextCodec.h"
+#include "preview/MessageRowStore.h"
 #include "preview/MailFormat.h"
 #include "uikit/CommandIds.h"
 #include "uikit/CommandSet.h"
@@ -54,6 +55,10 @@ CSkimmerView::CSkimmerView(IPreviewHost& host, IPrompts& prompts, CCommandSet* c
     // Home and End, type-ahead.
     connect(this, &QTreeWidget::itemClicked, this, &CSkimmerView::ShowSelectedHeader);
     connect(this, &QTreeWidget::currentItemChanged, this, &CSkimmerView::ShowHeaderOf);
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
+        if (column == kSubject && m_nOwnChanges == 0)
+            m_bUserTouched = true;
+    });
     UpdateCommands();
 }
 
@@ -123,7 +128,49 @@ QString CSkimmerView::RowSender(int row) const
 void CSkimmerView::TickRow(int row)
 {
     FlushPendingRows();
+    ++m_nOwnChanges;
     topLevelItem(row)->setCheckState(kSubject, Qt::Checked);
+    --m_nOwnChanges;
+}
+
+bool CSkimmerView::IsUserWorking() const
+{
+    return m_bUserTouched || (hasFocus() && isActiveWindow());
+}
+
+bool CSkimmerView::ReplaceRows(const CMessageRowStore& source)
+{
+    FlushPendingRows();
+    bool same = source.RowCount() == topLevelItemCount();
+    for (int row = 0; same && row < source.RowCount(); ++row) {
+        const CMessageItem mine = RowItem(row);
+        const CMessageRowStore::Row& theirs = source.At(row);
+        same = mine.m_strUid == theirs.item.m_strUid && mine.m_nMsgNum == theirs.item.m_nMsgNum
+            && mine.m_strHeader == theirs.item.m_strHeader && mine.m_verdict == theirs.item.m_verdict
+            && IsRowTicked(row) == theirs.ticked;
+    }
+    if (same)
+        return false;
+    const int selected = SelectedRow();
+    const QByteArray selectedUid = selected >= 0 ? RowItem(selected).m_strUid : QByteArray();
+    DeleteAllRows();
+    for (int row = 0; row < source.RowCount(); ++row) {
+        const CMessageRowStore::Row& from = source.At(row);
+        AppendRow(from.subject, from.sender, from.date, from.size, from.item);
+    }
+    FlushPendingRows();
+    for (int row = 0; row < source.RowCount(); ++row) {
+        const CMessageRowStore::Row& from = source.At(row);
+        if (from.item.m_verdict.list != SpamList::None)
+            SetRowVerdict(row, from.item.m_verdict);
+        if (from.ticked)
+            TickRow(row);
+        if (!selectedUid.isEmpty() && from.item.m_strUid == selectedUid) {
+            setCurrentItem(topLevelItem(row));
+            topLevelItem(row)->setSelected(true);
+        }
+    }
+    return true;
 }
 
 void CSkimmerView::SetRowVerdict(int row, const CSpamVerdict& verdict)
@@ -132,10 +179,12 @@ void CSkimmerView::SetRowVerdict(int row, const CSpamVerdict& verdict)
     QTreeWidgetItem* item = topLevelItem(row);
     CMessageItem message = item->data(kSubject, kItemRole).value<CMessageItem>();
     message.m_verdict = verdict;
+    ++m_nOwnChanges;
     item->setData(kSubject, kItemRole, QVariant::fromValue(message));
     const QString reason = VerdictText(verdict);
     for (int column = 0; column < kColumnCount; ++column)
         item->setToolTip(column, reason);
+    --m_nOwnChanges;
     if (item == currentItem())
         ShowHeaderOf(item);
 }
@@ -157,6 +206,7 @@ void CSkimmerView::DeleteAllRows()
     qDeleteAll(m_pendingRows);
     m_pendingRows.clear();
     clear();
+    m_bUserTouched = false;
 }
 
 void CSkimmerView::AppendRow(const QString& subject, const QString& sender, const QString& date,
@@ -192,6 +242,7 @@ void CSkimmerView::OnTickAll()
     FlushPendingRows();
     for (int row = 0; row < RowCount(); ++row)
         TickRow(row);
+    m_bUserTouched = true;
 }
 
 void CSkimmerView::OnBlockSubject()

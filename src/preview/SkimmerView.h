@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 class CCommandSet;
+class CMessageRowStore;
 class IPrompts;
 class QAction;
 
@@ -31,6 +32,14 @@ public:
     CFlowResult PreviewAndPurge(const QString& server, int timeout, const QByteArray& user, const QByteArray& password);
     CFlowResult DeleteChecked(const QString& server, int timeout, const QByteArray& user, const QByteArray& password);
     CPreviewFlows& Flows() { return m_flows; }
+
+    // Whether the user is in the middle of working with the list: ticks
+    // changed by hand since it was filled, or the keyboard in it.
+    bool IsUserWorking() const;
+    // Takes over rows listed out of sight, keeping the selected message
+    // selected. Nothing is redrawn, and false comes back, when the same
+    // messages are listed with the same ticks.
+    bool ReplaceRows(const CMessageRowStore& source);
 
     // A command's action, by identifier (CommandId).
     QAction* Command(int id) const;
@@ -81,4 +90,6 @@ private:
     CCommandSet* m_pCommands;
     mutable QList<QTreeWidgetItem*> m_pendingRows;
     QElapsedTimer m_sinceFlush;
+    bool m_bUserTouched = false; // a tick changed by hand since the last fill
+    int m_nOwnChanges = 0;       // > 0 while the list itself changes ticks
 };

@@ -210,14 +210,14 @@ private slots:
         QCOMPARE(settings::ReadInt(settings::kAutoReceive, 0), 1);
         QCOMPARE(settings::ReadInt(settings::kInterval, 0), typed.trimmed().toInt());
         QCOMPARE(settings::ReadInt(settings::kKeepCopies, 1), 0);
-        QCOMPARE(TimedInterval(), typed.trimmed().toInt());
+        QCOMPARE(settings::ReadInterval(), typed.trimmed().toInt());
     }
 
     void storedIntervalOutOfRangeReadsAsTheDefault()
     {
         for (int stored : {0, -3, 1441}) {
             settings::WriteInt(settings::kInterval, stored);
-            QCOMPARE(TimedInterval(), 5);
+            QCOMPARE(settings::ReadInterval(), 5);
         }
     }
 

@@ -271,6 +271,18 @@ bool CDovecotServer::SetMailbox(const QString& user, const QList<QByteArray>& me
     return HandToServerUser(Home(user));
 }
 
+bool CDovecotServer::Deliver(const QString& user, const QByteArray& message)
+{
+    const QString maildir = Home(user) + QStringLiteral("/Maildir");
+    static int delivered = 0;
+    const int serial = ++delivered;
+    const QString name = QStringLiteral("%1/new/%2.M%3P2.mailbrake")
+                             .arg(maildir)
+                             .arg(1800000000 + serial)
+                             .arg(serial, 6, 10, QLatin1Char('0'));
+    return WriteFile(name, message) && HandToServerUser(Home(user));
+}
+
 QList<QByteArray> CDovecotServer::Mailbox(const QString& user) const
 {
     QList<QByteArray> messages;

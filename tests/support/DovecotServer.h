@@ -36,6 +36,9 @@ public:
     // Replaces a user's mailbox with these messages, in this order. Message
     // texts use LF line ends, as Maildir files do.
     bool SetMailbox(const QString& user, const QList<QByteArray>& messages);
+    // Delivers one more message, after those already there, as new mail
+    // arrives: the others keep their unique ids.
+    bool Deliver(const QString& user, const QByteArray& message);
     // The messages still in a user's Maildir, in delivery order.
     QList<QByteArray> Mailbox(const QString& user) const;
 
