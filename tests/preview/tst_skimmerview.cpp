@@ -1,4 +1,5 @@
 // The message list as a widget, on the offscreen platform.
+#include "preview/MessageRowStore.h"
 #include "preview/SkimmerView.h"
 #include "uikit/CommandIds.h"
 #include "uikit/Resources.h"
@@ -55,6 +56,58 @@ private slots:
     {
         delete m_view;
         delete m_frame;
+    }
+
+    void reasonShowsAsToolTipAndAboveTheHeader()
+    {
+        AddRows({"a@x", "deals@spam.example"});
+        const CSpamVerdict verdict{SpamList::Blacklist, QStringLiteral("spam.example")};
+        m_view->SetRowVerdict(1, verdict);
+        for (int column = 0; column < m_view->columnCount(); ++column)
+            QCOMPARE(m_view->topLevelItem(1)->toolTip(column), QStringLiteral("寄件者符合黑名單「spam.example」"));
+        QCOMPARE(m_view->RowItem(1).m_verdict, verdict); // kept with the row
+        Select(1);
+        QCOMPARE(m_frame->headerText, QStringLiteral("【判斷】寄件者符合黑名單「spam.example」\r\n\r\nHeader-Of: 2\r\n"));
+        Select(0);
+        QCOMPARE(m_frame->headerText, QStringLiteral("Header-Of: 1\r\n"));
+        // Reasons are the list's own doing, not the user's work.
+        m_view->clearFocus();
+        QVERIFY(!m_view->IsUserWorking());
+    }
+
+    void takingOverRowsRedrawsOnlyWhatChanged()
+    {
+        CMessageRowStore store;
+        for (int i = 0; i < 3; ++i)
+            store.AppendRow(QStringLiteral("subject %1").arg(i), QStringLiteral("s%1@x").arg(i), {}, {},
+                            CMessageItem{i + 1, "H: " + QByteArray::number(i) + "\r\n", "id" + QByteArray::number(i), -1, {}});
+        store.TickRow(2);
+        store.SetRowVerdict(2, CSpamVerdict{SpamList::BlockedSubjects, QStringLiteral("subject 2")});
+        QVERIFY(m_view->ReplaceRows(store));
+        QCOMPARE(m_view->RowCount(), 3);
+        QVERIFY(m_view->IsRowTicked(2) && !m_view->IsRowTicked(1));
+        QCOMPARE(m_view->topLevelItem(2)->toolTip(0), QStringLiteral("主旨含有封鎖字詞「subject 2」"));
+        m_view->clearFocus();
+        QVERIFY(!m_view->IsUserWorking());
+
+        // The same rows again: the very same items stay.
+        Select(1);
+        QTreeWidgetItem* before = m_view->topLevelItem(1);
+        QVERIFY(!m_view->ReplaceRows(store));
+        QCOMPARE(m_view->topLevelItem(1), before);
+
+        // A message gone before the selected one: the selection follows its id.
+        store.DeleteRow(0);
+        QVERIFY(m_view->ReplaceRows(store));
+        QCOMPARE(m_view->RowCount(), 2);
+        QCOMPARE(m_view->SelectedRow(), 0);
+        QCOMPARE(m_view->RowItem(0).m_strUid, QByteArray("id1"));
+
+        // A tick by hand is the user's work; a new fill forgets it.
+        m_view->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        QVERIFY(m_view->IsUserWorking());
+        m_view->DeleteAllRows();
+        QVERIFY(!m_view->IsUserWorking());
     }
 
     void columnsFollowTheWidth()
