@@ -125,6 +125,7 @@ void CDelayProxy::Relay(int client)
                 open[i] = false;
                 continue;
             }
+            (i == 0 ? m_sent : m_received) += std::uint64_t(got);
             held[i].push_back(Held{Clock::now() + halfTrip, std::string(buffer, size_t(got))});
         }
     }

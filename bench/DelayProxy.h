@@ -16,6 +16,9 @@ public:
     ~CDelayProxy();
 
     std::uint16_t Port() const { return m_port; }
+    // Bytes relayed so far from the client to the server, and back.
+    std::uint64_t BytesSent() const { return m_sent; }
+    std::uint64_t BytesReceived() const { return m_received; }
 
 private:
     void Serve();
@@ -26,5 +29,7 @@ private:
     int m_listener = -1;
     std::uint16_t m_port = 0;
     std::atomic<bool> m_stop{false};
+    std::atomic<std::uint64_t> m_sent{0};
+    std::atomic<std::uint64_t> m_received{0};
     std::thread m_thread;
 };

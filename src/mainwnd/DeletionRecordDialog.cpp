@@ -104,17 +104,20 @@ CDeletionRecordDialog::CDeletionRecordDialog(CDeletionRecord& record, IPrompts& 
     connect(m_pSearch, &QLineEdit::textChanged, this, &CDeletionRecordDialog::Refresh);
     connect(m_pAccount, &QComboBox::currentIndexChanged, this, &CDeletionRecordDialog::Refresh);
     Refresh();
+    // The message's own date, its server and id go in the line below the table.
     for (int column : {CDeletionRecordModel::kId, CDeletionRecordModel::kServer, CDeletionRecordModel::kUid,
-                       CDeletionRecordModel::kReason})
+                       CDeletionRecordModel::kDate})
         m_pTable->hideColumn(column);
-    const std::pair<int, int> widths[] = {{CDeletionRecordModel::kTime, 150}, {CDeletionRecordModel::kAccount, 90},
-                                          {CDeletionRecordModel::kSubject, 240}, {CDeletionRecordModel::kSender, 200},
-                                          {CDeletionRecordModel::kDate, 130}, {CDeletionRecordModel::kSize, 70},
-                                          {CDeletionRecordModel::kState, 90}};
+    // The reason comes right after the message it is about.
+    m_pTable->horizontalHeader()->moveSection(CDeletionRecordModel::kReason, CDeletionRecordModel::kDate);
+    const std::pair<int, int> widths[] = {{CDeletionRecordModel::kTime, 140}, {CDeletionRecordModel::kAccount, 80},
+                                          {CDeletionRecordModel::kSubject, 210}, {CDeletionRecordModel::kSender, 210},
+                                          {CDeletionRecordModel::kReason, 230}, {CDeletionRecordModel::kSize, 60},
+                                          {CDeletionRecordModel::kState, 70}};
     for (const auto& [column, width] : widths)
         m_pTable->setColumnWidth(column, width);
     m_pTable->horizontalHeader()->setStretchLastSection(true);
-    resize(1000, 520);
+    resize(1140, 540);
 }
 
 void CDeletionRecordDialog::Refresh()
@@ -142,9 +145,11 @@ void CDeletionRecordDialog::UpdateSelection()
     const int row = SelectedRow();
     m_pAddSafe->setEnabled(row >= 0);
     m_pSaveCopy->setEnabled(row >= 0 && m_pModel->HasCopy(row));
+    auto text = [this, row](int column) { return m_pModel->index(row, column).data().toString(); };
     m_pReason->setText(row < 0 ? QString()
-                               : QStringLiteral("原因：%1").arg(m_pModel->data(
-                                     m_pModel->index(row, CDeletionRecordModel::kReason)).toString()));
+                               : QStringLiteral("原因：%1　　郵件日期：%2　　伺服器：%3")
+                                     .arg(text(CDeletionRecordModel::kReason), text(CDeletionRecordModel::kDate),
+                                          text(CDeletionRecordModel::kServer)));
 }
 
 void CDeletionRecordDialog::OnAddToSafeList()

@@ -32,6 +32,7 @@ class TestDeletionRecordDialog : public QObject
         entry.subject = subject;
         entry.sender = sender;
         entry.size = 2048;
+        entry.date = QStringLiteral("26/12/01 10:00:00");
         entry.reason = QStringLiteral("寄件者符合黑名單「spam.example」");
         entry.state = CDeletionEntry::State::Confirmed;
         QVERIFY(m_record->Add(entry, copy));
@@ -93,7 +94,7 @@ private slots:
         dialog.SelectRow(0);
         QVERIFY(addSafe->isEnabled());
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("reason"))->text(),
-                 QStringLiteral("原因：寄件者符合黑名單「spam.example」"));
+                 QStringLiteral("原因：寄件者符合黑名單「spam.example」　　郵件日期：26/12/01 10:00:00　　伺服器：pop.example"));
         QTest::mouseClick(addSafe, Qt::LeftButton);
         QCOMPARE(added, QStringList{"d@spam.example"});
         QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("done"))->text(), QStringLiteral("已將「d@spam.example」加入安全名單。"));

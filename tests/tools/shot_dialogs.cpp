@@ -1,14 +1,16 @@
 // Shows one dialog for a person to look at (see scripts/screenshot.sh) and
 // quits by itself after a few seconds.
 //
-//   shot_dialogs account|certificate|list|list-large|options|about [SECONDS]
+//   shot_dialogs account|certificate|list|list-large|options|record|about [SECONDS]
 #include "app/AppFont.h"
 #include "data/PasswordScrambler.h"
 #include "data/Pop3Account.h"
 #include "dialogs/AccountPropertyPage.h"
 #include "dialogs/CertificateDialog.h"
 #include "app/OptionsDialog.h"
+#include "data/DeletionRecord.h"
 #include "dialogs/RuleListDialogs.h"
+#include "mainwnd/DeletionRecordDialog.h"
 #include "uikit/HyperLink.h"
 #include "uikit/Resources.h"
 
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <cstdio>
@@ -72,8 +75,52 @@ int main(int argc, char* argv[])
     if (mode == QLatin1String("options")) {
         COptionsDialog options(true);
         options.m_bAutoPurge = 1;
+        options.m_bAutoReceive = 1;
+        options.m_nInterval = 10;
         options.move(100, 100);
         return options.exec() >= 0 ? 0 : 1;
+    }
+    if (mode == QLatin1String("record")) {
+        QTemporaryDir dir;
+        CDeletionRecord record(dir.filePath(QStringLiteral("record.sqlite")));
+        struct Sample
+        {
+            const char* account;
+            const char* subject;
+            const char* sender;
+            const char* reason;
+            int minutesAgo;
+            bool copy;
+        };
+        const Sample samples[] = {
+            {"公司信箱", "免費贈品，限時搶購", "促銷中心 <promo@deals.example>", "主旨含有封鎖字詞「免費贈品」", 3, true},
+            {"公司信箱", "You have won", "Winner <lucky@spam.example>", "寄件者符合黑名單「spam.example」", 3, true},
+            {"個人信箱", "在家輕鬆賺錢", "Money <rich@cash.example>", "主旨含有封鎖字詞「賺錢」", 65, true},
+            {"個人信箱", "週末特賣會", "Shop <sale@shop.example>", "使用者勾選刪除", 180, true},
+            {"Newsletter", "Your weekly digest", "News <digest@news.example>", "寄件者符合黑名單「news.example」", 1500, false},
+            {"個人信箱", "中獎通知", "Lottery <prize@spam.example>", "寄件者符合黑名單「spam.example」", 2900, true},
+        };
+        record.Begin();
+        for (const Sample& sample : samples) {
+            CDeletionEntry entry;
+            entry.time = QDateTime::currentDateTime().addSecs(-60 * sample.minutesAgo);
+            entry.account = QString::fromUtf8(sample.account);
+            entry.server = QStringLiteral("pop.example.com.tw");
+            entry.subject = QString::fromUtf8(sample.subject);
+            entry.sender = QString::fromUtf8(sample.sender);
+            entry.date = entry.time.addSecs(-600).toString(QStringLiteral("yy/MM/dd HH:mm:ss"));
+            entry.size = 3000 + 977 * sample.minutesAgo % 40000;
+            entry.reason = QString::fromUtf8(sample.reason);
+            entry.state = CDeletionEntry::State::Confirmed;
+            if (!sample.copy)
+                entry.copy = CDeletionEntry::Copy::TooLarge;
+            record.Add(entry, sample.copy ? QByteArray("Subject: x\r\n\r\nbody\r\n") : QByteArray());
+        }
+        record.Commit();
+        CDeletionRecordDialog dialog(record, prompts, [](const QString&) { return true; });
+        dialog.move(40, 60);
+        dialog.SelectRow(1);
+        return dialog.exec() >= 0 ? 0 : 1;
     }
     if (mode == QLatin1String("about")) {
         CAboutDlg about;

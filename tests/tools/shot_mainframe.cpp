@@ -1,9 +1,14 @@
 // The whole main window for a person to look at: three accounts on a demo
-// database, the second selected and previewed from a private Dovecot, a row's
-// header shown and the mail menu open. Quits by itself.
+// database, the second selected and previewed from a private Dovecot, and
+//   menu     a row's header shown and the mail menu open (the default);
+//   tooltip  a ticked row selected, its reason as a tool tip and above the header;
+//   balloon  a timed run that deletes spam, and the tray's balloon (needs a
+//            tray host: SHOT_TRAY=1 scripts/screenshot.sh ...).
+// Quits by itself.
 //
-//   shot_mainframe [SECONDS]
+//   shot_mainframe [SECONDS] [menu|tooltip|balloon]
 #include "app/AppFont.h"
+#include "data/AppSettings.h"
 #include "data/PasswordScrambler.h"
 #include "mainwnd/MainFrame.h"
 #include "preview/SkimmerView.h"
@@ -17,17 +22,25 @@
 #include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
+#include <QSettings>
+#include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolTip>
 
 #include <cstdio>
 
 int main(int argc, char* argv[])
 {
+    QTemporaryDir dir;
+    // Settings and the deletion record stay in the throw-away folder.
+    qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath(QStringLiteral("data"))));
     QApplication app(argc, argv);
     ApplyApplicationFont(app);
     InitMailbrakeResources();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.path());
     const int seconds = argc > 1 ? QByteArray(argv[1]).toInt() : 8;
+    const QString mode = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QStringLiteral("menu");
 
     CDovecotServer server;
     QString error;
@@ -35,7 +48,6 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "cannot start dovecot: %s\n", qPrintable(error));
         return 1;
     }
-    QTemporaryDir dir;
     const CPasswordScrambler scrambler;
     CUserDatabase db;
     const char* names[] = {"個人信箱", "公司信箱", "Newsletter"};
@@ -60,15 +72,39 @@ int main(int argc, char* argv[])
     frame.resize(1100, 700);
     frame.show();
     frame.activateWindow();
-    QTimer::singleShot(200, &frame, [&frame]() {
-        frame.OnSelectAccount(4001);
-        frame.OnReceiveMail();
-        frame.View()->topLevelItem(1)->setSelected(true);
-        frame.SetHeaderText(QString::fromUtf8(frame.View()->RowItem(1).m_strHeader));
-        QMenu* mail = frame.MailMenu();
-        mail->popup(frame.mapToGlobal(frame.menuBar()->actionGeometry(mail->menuAction()).bottomLeft()));
-        mail->setActiveAction(frame.Command(ID_DELETE_MAIL));
-    });
+    if (mode == QLatin1String("balloon")) {
+        settings::WriteInt(settings::kAutoPurge, 1);
+        QTimer::singleShot(500, &frame, [&frame]() {
+            frame.OnSelectAccount(4001);
+            frame.Timed().RunNow();
+        });
+    } else if (mode == QLatin1String("tooltip")) {
+        QTimer::singleShot(200, &frame, [&frame]() {
+            frame.OnSelectAccount(4001);
+            frame.OnReceiveMail();
+            CSkimmerView* view = frame.View();
+            int row = 0;
+            while (row < view->RowCount() && !view->IsRowTicked(row))
+                ++row;
+            if (row >= view->RowCount())
+                return;
+            QTreeWidgetItem* item = view->topLevelItem(row);
+            view->setCurrentItem(item);
+            item->setSelected(true);
+            const QPoint at = view->viewport()->mapToGlobal(view->visualItemRect(item).center());
+            QTimer::singleShot(300, view, [view, item, at]() { QToolTip::showText(at, item->toolTip(0), view); });
+        });
+    } else {
+        QTimer::singleShot(200, &frame, [&frame]() {
+            frame.OnSelectAccount(4001);
+            frame.OnReceiveMail();
+            frame.View()->topLevelItem(1)->setSelected(true);
+            frame.SetHeaderText(QString::fromUtf8(frame.View()->RowItem(1).m_strHeader));
+            QMenu* mail = frame.MailMenu();
+            mail->popup(frame.mapToGlobal(frame.menuBar()->actionGeometry(mail->menuAction()).bottomLeft()));
+            mail->setActiveAction(frame.Command(ID_DELETE_MAIL));
+        });
+    }
     QTimer::singleShot(seconds * 1000, &app, &QApplication::quit);
     return app.exec();
 }
