@@ -85,22 +85,9 @@ class TestBulkCommands : public QObject
     CImportCommands::ChooseFile m_chooseFile;
     CountingTrust m_trust;
 
-    void Open(const QList<std::tuple<QString, QString, QString>>& accountList, int accountPauseMs = 20)
+    void Open(const QList<SampleAccount>& accountList, int accountPauseMs = 20)
     {
-        const CPasswordScrambler scrambler;
-        CUserDatabase db;
-        for (const auto& [server, user, password] : accountList) {
-            CPop3Account account = accounts::NewAccount(db.m_arrAccounts.size());
-            account.m_strName = user;
-            account.m_strServer = scrambler.EncodeText(server);
-            account.m_strUser = scrambler.EncodeText(user);
-            account.m_strPassword = scrambler.EncodeText(password);
-            account.m_nTimeout = 10;
-            db.m_arrAccounts.append(account);
-        }
-        db.m_arrBlockedSubjects = SampleBlockedSubjects();
-        db.m_arrBlacklist = SampleBlacklist();
-        db.m_arrSafeList = SampleSafeList();
+        CUserDatabase db = SampleDatabase(accountList);
         QVERIFY(db.Save(m_dbPath));
         m_frame = std::make_unique<RecordingFrame>(CFrameSeams{
             &m_prompts,

@@ -86,22 +86,9 @@ class TestTimedScreening : public QObject
 
     QString RecordPath() const { return m_dir.filePath(QStringLiteral("record%1.sqlite").arg(m_nFrames)); }
 
-    void Open(const QList<std::tuple<QString, QString, QString>>& accountList, const QString& recordPath = QString())
+    void Open(const QList<SampleAccount>& accountList, const QString& recordPath = QString())
     {
-        const CPasswordScrambler scrambler;
-        CUserDatabase db;
-        for (const auto& [server, user, password] : accountList) {
-            CPop3Account account = accounts::NewAccount(db.m_arrAccounts.size());
-            account.m_strName = user;
-            account.m_strServer = scrambler.EncodeText(server);
-            account.m_strUser = scrambler.EncodeText(user);
-            account.m_strPassword = scrambler.EncodeText(password);
-            account.m_nTimeout = 10;
-            db.m_arrAccounts.append(account);
-        }
-        db.m_arrBlockedSubjects = SampleBlockedSubjects();
-        db.m_arrBlacklist = SampleBlacklist();
-        db.m_arrSafeList = SampleSafeList();
+        CUserDatabase db = SampleDatabase(accountList);
         ++m_nFrames;
         const QString dbPath = m_dir.filePath(QStringLiteral("timed%1.db").arg(m_nFrames));
         QVERIFY(db.Save(dbPath));

@@ -122,7 +122,7 @@ private slots:
         CFakePop3Server server(PreviewTurns(capa));
         Fixture f(server, record);
         QVERIFY(!f.Preview().bFailed);
-        const QString shownDate = f.rows.rows[1].date;
+        const QString shownDate = f.rows.At(1).date;
         QVERIFY(!shownDate.isEmpty());
         CFakePop3Server later(DeleteLogin(capa)
                               + QList<FakeTurn>{Multi(kMessage2OnTheWire), Multi(kMessage3), kOk, kOk, kOk});

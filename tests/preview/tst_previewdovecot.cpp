@@ -65,11 +65,11 @@ private slots:
         const QList<SampleMessage> sample = SampleMailbox();
         QCOMPARE(result.nCount, int(sample.size()));
         for (int i = 0; i < sample.size(); ++i) {
-            QCOMPARE(f.rows.rows[i].subject, sample[i].subject);
-            QCOMPARE(f.rows.rows[i].ticked, sample[i].spam);
-            QVERIFY(!f.rows.rows[i].item.m_strUid.isEmpty());
+            QCOMPARE(f.rows.At(i).subject, sample[i].subject);
+            QCOMPARE(f.rows.At(i).ticked, sample[i].spam);
+            QVERIFY(!f.rows.At(i).item.m_strUid.isEmpty());
         }
-        QCOMPARE(f.rows.rows[0].date, QDateTime(QDate(2007, 11, 6), QTime(2, 0), QTimeZone::utc())
+        QCOMPARE(f.rows.At(0).date, QDateTime(QDate(2007, 11, 6), QTime(2, 0), QTimeZone::utc())
                                           .toLocalTime().toString(QStringLiteral("MM/dd/yy HH:mm:ss")));
         QCOMPARE(m_server.Mailbox(QStringLiteral("bob")).size(), sample.size()); // nothing deleted
     }
@@ -122,9 +122,9 @@ private slots:
         QCOMPARE(f.flows.FetchedHeaders(), int(big.size()));
         QCOMPARE(f.rows.RowCount(), int(big.size()));
         for (int i = 0; i < big.size(); ++i) {
-            QCOMPARE(f.rows.rows[i].subject, big[i].subject);
-            QCOMPARE(f.rows.rows[i].ticked, big[i].spam);
-            QCOMPARE(f.rows.rows[i].item.m_nMsgNum, i + 1);
+            QCOMPARE(f.rows.At(i).subject, big[i].subject);
+            QCOMPARE(f.rows.At(i).ticked, big[i].spam);
+            QCOMPARE(f.rows.At(i).item.m_nMsgNum, i + 1);
         }
         // Another program takes the second message (spam or not) meanwhile.
         {
@@ -184,11 +184,11 @@ private slots:
         QCOMPARE(f.rows.RowCount(), int(cases.size()));
         for (int i = 0; i < cases.size(); ++i) {
             if (!cases[i].shown.isNull())
-                QCOMPARE(f.rows.rows[i].subject, cases[i].shown);
-            QVERIFY2(f.rows.rows[i].ticked == cases[i].spam, qPrintable(QString::number(i)));
+                QCOMPARE(f.rows.At(i).subject, cases[i].shown);
+            QVERIFY2(f.rows.At(i).ticked == cases[i].spam, qPrintable(QString::number(i)));
         }
-        QVERIFY(f.rows.rows[4].subject.endsWith(QStringLiteral(" 免費")));
-        QVERIFY(f.rows.rows[4].subject.startsWith(QStringLiteral("=?utf-8?B?=?a?=?a?")));
+        QVERIFY(f.rows.At(4).subject.endsWith(QStringLiteral(" 免費")));
+        QVERIFY(f.rows.At(4).subject.startsWith(QStringLiteral("=?utf-8?B?=?a?=?a?")));
     }
 
     void refusedLoginSaysSo()

@@ -94,11 +94,11 @@ private slots:
         QCOMPARE(result.nCount, 3);
         QCOMPARE(f.rows.Subjects(), (QStringList{"Lunch", "Hello", QStringLiteral("免費贈品")}));
         QCOMPARE(f.rows.Ticks(), (QList<bool>{false, true, true}));
-        QCOMPARE(f.rows.rows[1].sender, QStringLiteral("Promo <deals@spam.example>"));
-        QCOMPARE(f.rows.rows[2].size, QStringLiteral("1 KB"));
-        QCOMPARE(f.rows.rows[1].item.m_nMsgNum, 2);
-        QCOMPARE(f.rows.rows[1].item.m_strUid, QByteArray("id-b"));
-        QVERIFY(f.rows.rows[0].item.m_strHeader.startsWith("Subject: Lunch\r\n"));
+        QCOMPARE(f.rows.At(1).sender, QStringLiteral("Promo <deals@spam.example>"));
+        QCOMPARE(f.rows.At(2).size, QStringLiteral("1 KB"));
+        QCOMPARE(f.rows.At(1).item.m_nMsgNum, 2);
+        QCOMPARE(f.rows.At(1).item.m_strUid, QByteArray("id-b"));
+        QVERIFY(f.rows.At(0).item.m_strHeader.startsWith("Subject: Lunch\r\n"));
         QCOMPARE(server.Received(), Lines({"CAPA", "USER u", "PASS p", "STAT", "LIST", "UIDL", "TOP 1 0", "TOP 2 0", "TOP 3 0", "QUIT"}));
         QCOMPARE(f.host.statusTexts.first(), QStringLiteral("郵件訊息接收中..."));
         QVERIFY(f.host.statusTexts.contains(QStringLiteral("與 Pop3 郵件伺服器建立連線")));
@@ -128,11 +128,11 @@ private slots:
         QVERIFY(!result.bFailed);
         QCOMPARE(result.nCount, 3);
         QCOMPARE(f.rows.Subjects(), (QStringList{"one", "", "three"}));
-        QCOMPARE(f.rows.rows[1].sender, QString());
-        QVERIFY(f.rows.rows[1].item.m_strHeader.isEmpty());
-        QCOMPARE(f.rows.rows[1].size, QStringLiteral("2 KB"));
-        QCOMPARE(f.rows.rows[2].size, QString());
-        QVERIFY(f.rows.rows[2].item.m_strUid.isEmpty());
+        QCOMPARE(f.rows.At(1).sender, QString());
+        QVERIFY(f.rows.At(1).item.m_strHeader.isEmpty());
+        QCOMPARE(f.rows.At(1).size, QStringLiteral("2 KB"));
+        QCOMPARE(f.rows.At(2).size, QString());
+        QVERIFY(f.rows.At(2).item.m_strUid.isEmpty());
     }
 
     void failureTexts_data()

@@ -179,8 +179,8 @@ private slots:
         QCOMPARE(server.Received().mid(firstSession + 6), (QList<QByteArray>{"TOP 3 0", "QUIT"}));
         QCOMPARE(f.rows.Subjects(), (QStringList{"Lunch", "Promo", "New one"}));
         QCOMPARE(f.rows.Ticks(), (QList<bool>{false, true, true}));
-        QCOMPARE(f.rows.rows[1].item.m_nMsgNum, 2); // this session's number
-        QCOMPARE(f.rows.rows[1].item.m_strUid, QByteArray("id-c"));
+        QCOMPARE(f.rows.At(1).item.m_nMsgNum, 2); // this session's number
+        QCOMPARE(f.rows.At(1).item.m_strUid, QByteArray("id-c"));
         // The vanished id left the cache.
         const QString account = CHeaderCache::AccountKey(QStringLiteral("127.0.0.1"), "u");
         QVERIFY(!f.flows.HeaderCache().Find(account, "id-b"));
@@ -234,7 +234,7 @@ private slots:
         QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
         QCOMPARE(result.nCount, 1);
         QCOMPARE(f.rows.RowCount(), 2);
-        QCOMPARE(f.rows.rows[0].subject, QStringLiteral("Hello"));
+        QCOMPARE(f.rows.At(0).subject, QStringLiteral("Hello"));
         QCOMPARE(server.Received().mid(before + 3),
                  (QList<QByteArray>{"UIDL", "DELE 1", "DELE 2", "DELE 3", "RSET", "DELE 1", "QUIT"}));
     }

@@ -1,53 +1,29 @@
 #pragma once
 
-#include "preview/MessageRows.h"
+#include "preview/MessageRowStore.h"
 #include "common/Prompts.h"
 
 #include <QList>
 #include <QStringList>
 
-// An in-memory message list.
-class CFakeRows : public IMessageRows
+// An in-memory message list, with what tests like to compare.
+class CFakeRows : public CMessageRowStore
 {
 public:
-    struct Row
-    {
-        QString subject, sender, date, size;
-        CMessageItem item;
-        bool ticked = false;
-    };
-
-    int RowCount() const override { return int(rows.size()); }
-    QString RowSubject(int row) const override { return rows[row].subject; }
-    QString RowSender(int row) const override { return rows[row].sender; }
-    void TickRow(int row) override { rows[row].ticked = true; }
-    void SetRowVerdict(int row, const CSpamVerdict& verdict) override { rows[row].item.m_verdict = verdict; }
-    void DeleteAllRows() override { rows.clear(); }
-    void AppendRow(const QString& subject, const QString& sender, const QString& date,
-                   const QString& size, const CMessageItem& item) override
-    {
-        rows.append(Row{subject, sender, date, size, item, false});
-    }
-    void DeleteRow(int row) override { rows.removeAt(row); }
-    bool IsRowTicked(int row) const override { return rows[row].ticked; }
-    CMessageItem RowItem(int row) const override { return rows[row].item; }
-
     QStringList Subjects() const
     {
         QStringList subjects;
-        for (const Row& row : rows)
-            subjects << row.subject;
+        for (int row = 0; row < RowCount(); ++row)
+            subjects << At(row).subject;
         return subjects;
     }
     QList<bool> Ticks() const
     {
         QList<bool> ticks;
-        for (const Row& row : rows)
-            ticks << row.ticked;
+        for (int row = 0; row < RowCount(); ++row)
+            ticks << At(row).ticked;
         return ticks;
     }
-
-    QList<Row> rows;
 };
 
 // The frame's side: status texts recorded, lists held.

@@ -1,6 +1,8 @@
 #include "SampleMailbox.h"
 
 #include "common/TextCodec.h"
+#include "data/Database.h"
+#include "data/PasswordScrambler.h"
 
 #include "DovecotServer.h"
 
@@ -79,4 +81,23 @@ bool StartSampleServer(CDovecotServer& server, const QString& user, const QStrin
         return false;
     }
     return true;
+}
+
+CUserDatabase SampleDatabase(const QList<SampleAccount>& accountList)
+{
+    const CPasswordScrambler scrambler;
+    CUserDatabase db;
+    for (const SampleAccount& sample : accountList) {
+        CPop3Account account = accounts::NewAccount(db.m_arrAccounts.size());
+        account.m_strName = sample.user;
+        account.m_strServer = scrambler.EncodeText(sample.server);
+        account.m_strUser = scrambler.EncodeText(sample.user);
+        account.m_strPassword = scrambler.EncodeText(sample.password);
+        account.m_nTimeout = 10;
+        db.m_arrAccounts.append(account);
+    }
+    db.m_arrBlockedSubjects = SampleBlockedSubjects();
+    db.m_arrBlacklist = SampleBlacklist();
+    db.m_arrSafeList = SampleSafeList();
+    return db;
 }

@@ -20,6 +20,15 @@ QStringList SampleBlacklist();
 QStringList SampleSafeList();
 
 class CDovecotServer;
+class CUserDatabase;
+
+// A database of one account for each (server, user, password), named after
+// its user, with the sample lists.
+struct SampleAccount
+{
+    QString server, user, password;
+};
+CUserDatabase SampleDatabase(const QList<SampleAccount>& accounts);
 
 // Starts the server with one user whose mailbox is the sample mailbox.
 bool StartSampleServer(CDovecotServer& server, const QString& user, const QString& password, QString* error);
