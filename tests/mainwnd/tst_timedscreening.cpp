@@ -16,6 +16,7 @@
 #include "SampleMailbox.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSystemTrayIcon>
@@ -333,6 +334,61 @@ private slots:
         QVERIFY(m_prompts.asked.isEmpty());
         QVERIFY(!m_frame->IsBusy());
         QVERIFY(!m_frame->Timed().IsOn());
+    }
+
+    void balloonOpensTheWindowOnTheAccount()
+    {
+        const QList<SampleMessage> sample = SampleMailbox();
+        QVERIFY(m_server.SetMailbox(QStringLiteral("bob"), {sample[0].text, sample[2].text}));
+        // The first account has nothing to say (it fails, said once); the second has news.
+        Open({{"127.0.0.1", "nobody", "x"}, {"127.0.0.1", "bob", "b"}});
+        m_frame->hide();
+        const CTimedReport report = RunOnce();
+        QCOMPARE(report.nFirstAccount, 1);
+        QCOMPARE(report.failures.size(), 1);
+        QVERIFY(m_frame->StatusText().startsWith(QStringLiteral("2 封新郵件；「nobody」無法檢查：")));
+        emit m_frame->TrayIcon()->messageClicked();
+        QVERIFY(m_frame->isVisible());
+        QCOMPARE(m_frame->SelectedId(), accounts::CommandId(1));
+        QCOMPARE(ListedSubjects(), (QStringList{sample[0].subject, sample[2].subject}));
+    }
+
+    void recordSurvivesARestartAndDamageIsSetAside()
+    {
+        settings::WriteInt(settings::kAutoPurge, 1);
+        QVERIFY(m_server.SetMailbox(QStringLiteral("bob"), {kSpam}));
+        const QString path = m_dir.filePath(QStringLiteral("restart.sqlite"));
+        Open({{"127.0.0.1", "bob", "b"}}, path);
+        QCOMPARE(RunOnce().nDeleted, 1);
+        m_frame->close();
+        m_frame.reset();
+
+        Open({{"127.0.0.1", "bob", "b"}}, path);
+        QCOMPARE(m_frame->Record().Entries().size(), 1);
+        QCOMPARE(m_frame->Record().CopyOf(m_frame->Record().Entries()[0].id), Pop3Form(kSpam));
+        m_frame->close();
+        m_frame.reset();
+
+        // Damaged between two runs: told, set aside whole, and the program works.
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        file.seek(0);
+        file.write(QByteArray(4096, '\x5A'));
+        file.close();
+        QFile::remove(path + QStringLiteral("-journal"));
+        const qint64 damagedSize = QFileInfo(path).size();
+        m_prompts.asked.clear();
+        Open({{"127.0.0.1", "bob", "b"}}, path);
+        QTRY_COMPARE(m_prompts.asked.size(), 1);
+        const QString aside = m_frame->Record().SetAsidePath();
+        QVERIFY(!aside.isEmpty());
+        QVERIFY2(m_prompts.asked[0].text.contains(aside), qPrintable(m_prompts.asked[0].text));
+        QCOMPARE(QFileInfo(aside).size(), damagedSize);
+        QVERIFY(m_frame->Record().IsOpen());
+        QVERIFY(m_frame->Record().Entries().isEmpty());
+        QVERIFY(m_server.Deliver(QStringLiteral("bob"), kSpam));
+        QCOMPARE(RunOnce().nDeleted, 1);
+        QCOMPARE(m_frame->Record().Entries().size(), 1);
     }
 
     void settingsTurnItOn()
