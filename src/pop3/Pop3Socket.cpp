@@ -742,11 +742,27 @@ bool CPop3Socket::Rset()
 bool CPop3Socket::Retr(QByteArray& out, int message)
 {
     out.clear();
+    return SendRetrs({message}) && ReadRetr(out);
+}
+
+bool CPop3Socket::SendRetrs(const QList<int>& messages)
+{
     if (!m_bConnected)
         return Fail(Pop3Error::ConnectionLost);
+    QByteArrayList commands;
+    QStringList shown;
+    for (int message : messages) {
+        commands << "RETR " + QByteArray::number(message);
+        shown << QString::fromLatin1(commands.last());
+    }
+    return SendLines(commands, shown, QList<ReplyShape>(commands.size(), ReplyShape::MultiLine));
+}
+
+bool CPop3Socket::ReadRetr(QByteArray& out)
+{
+    out.clear();
     QByteArray reply;
-    if (!SendCommand("RETR " + QByteArray::number(message), ReplyShape::MultiLine)
-        || !ReadReply(reply, ReplyShape::MultiLine))
+    if (!ReadReply(reply, ReplyShape::MultiLine))
         return false;
     Report(StatusLineOf(reply));
     // One pass: copy every line, less the dot a server puts before a line

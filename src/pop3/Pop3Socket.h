@@ -105,6 +105,9 @@ public:
     // The whole message as the server keeps it: the status line dropped,
     // the doubled leading dots undone, every line with its CR LF.
     bool Retr(QByteArray& out, int message);
+    // Several RETR commands in one write; each message is read with ReadRetr.
+    bool SendRetrs(const QList<int>& messages);
+    bool ReadRetr(QByteArray& out);
     // Several DELE commands in one write; each answer is read with ReadStatus.
     bool SendDeles(const QList<int>& messages);
     // Takes back every deletion of this session (RFC 1939, section 5).

@@ -368,6 +368,29 @@ bool CPreviewFlows::RecordDeletion(QList<Step>& steps, const QString& server, CF
         return refuse(m_pRecord->LastError());
     const bool keepCopies = settings::ReadInt(settings::kKeepCopies, 1) != 0;
     const QDateTime now = QDateTime::currentDateTime();
+    // The messages to fetch whole, in the order of the steps; a server that
+    // pipelines gets their RETRs in batches.
+    QList<std::pair<int, qint64>> toFetch; // number, listed size (-1: unknown)
+    for (const Step& step : steps) {
+        const qint64 size = step.number > 0 ? m_rows.RowItem(step.row).m_nSize : 0;
+        if (keepCopies && step.number > 0 && size <= CDeletionRecord::kMaxCopyBytes)
+            toFetch.append({step.number, size});
+    }
+    const bool pipelined = m_pSession->Capabilities().bPipelining;
+    qsizetype sent = 0;
+    qsizetype read = 0;
+    auto sendNextBatch = [&]() {
+        QList<int> batch;
+        qint64 bytes = 0;
+        for (qsizetype i = sent; i < toFetch.size() && (batch.isEmpty() || pipelined); ++i) {
+            if (batch.size() >= kCopyBatch || (!batch.isEmpty() && bytes >= kCopyBatchBytes))
+                break;
+            batch.append(toFetch[i].first);
+            bytes += toFetch[i].second >= 0 ? toFetch[i].second : CDeletionRecord::kMaxCopyBytes;
+        }
+        sent += batch.size();
+        return m_pSession->SendRetrs(batch);
+    };
     int notKept = 0;
     for (Step& step : steps) {
         if (step.number <= 0)
@@ -386,10 +409,16 @@ bool CPreviewFlows::RecordDeletion(QList<Step>& steps, const QString& server, CF
         entry.size = item.m_nSize;
         entry.reason = item.m_verdict.IsSpam() ? VerdictText(item.m_verdict) : kTickedByUser;
         QByteArray copy;
-        if (keepCopies) {
-            if (item.m_nSize > CDeletionRecord::kMaxCopyBytes) {
-                entry.copy = CDeletionEntry::Copy::TooLarge;
-            } else if (!m_pSession->Retr(copy, step.number)) {
+        if (keepCopies && item.m_nSize > CDeletionRecord::kMaxCopyBytes) {
+            entry.copy = CDeletionEntry::Copy::TooLarge;
+        } else if (keepCopies) {
+            // The next batch goes out once the last one has been read.
+            bool fetched = read < sent || sendNextBatch();
+            if (fetched) {
+                ++read;
+                fetched = m_pSession->ReadRetr(copy);
+            }
+            if (!fetched) {
                 if (IsSessionBroken(m_pSession->LastError())) {
                     m_pRecord->Rollback();
                     result = Failed(kNoAnswer);
@@ -399,7 +428,8 @@ bool CPreviewFlows::RecordDeletion(QList<Step>& steps, const QString& server, CF
                 step.number = -1;
                 ++notKept;
                 continue;
-            } else if (copy.size() > CDeletionRecord::kMaxCopyBytes) {
+            }
+            if (copy.size() > CDeletionRecord::kMaxCopyBytes) {
                 copy.clear();
                 entry.copy = CDeletionEntry::Copy::TooLarge;
             }

@@ -46,6 +46,10 @@ public:
     // far server costs one round trip; the replies in flight are header
     // blocks of a few kilobytes each.
     static constexpr int kPipelineWindow = 8192;
+    // Whole messages fetched for keeping go in batches of at most this many,
+    // and of at most kCopyBatchBytes by their listed sizes.
+    static constexpr int kCopyBatch = 32;
+    static constexpr qint64 kCopyBatchBytes = 8 * 1024 * 1024;
 
     CPreviewFlows(IMessageRows& rows, IPreviewHost& host, IPrompts& prompts);
     ~CPreviewFlows() override;

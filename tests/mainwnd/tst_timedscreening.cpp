@@ -268,6 +268,33 @@ private slots:
         QVERIFY(m_prompts.asked.isEmpty());
     }
 
+    void manySpamAreKeptInBatches()
+    {
+        // More spam than one batch of copies: every copy is its own message.
+        settings::WriteInt(settings::kAutoPurge, 1);
+        const QList<SampleMessage> sample = SampleMailbox();
+        QList<QByteArray> mailbox{sample[0].text};
+        QHash<QString, QByteArray> spamBySubject;
+        for (int i = 0; i < 2 * CPreviewFlows::kCopyBatch + 5; ++i) {
+            QByteArray spam = kSpam;
+            spam.replace("You have won", "You have won " + QByteArray::number(i));
+            spam.append(QByteArray("line ").repeated(i * 50) + "\n");
+            mailbox << spam;
+            spamBySubject.insert(QStringLiteral("You have won %1").arg(i), Pop3Form(spam));
+        }
+        QVERIFY(m_server.SetMailbox(QStringLiteral("bob"), mailbox));
+        Open({{"127.0.0.1", "bob", "b"}});
+        const CTimedReport report = RunOnce();
+        QCOMPARE(report.nDeleted, int(spamBySubject.size()));
+        QCOMPARE(m_server.Mailbox(QStringLiteral("bob")), QList<QByteArray>{sample[0].text});
+        const QList<CDeletionEntry> entries = m_frame->Record().Entries();
+        QCOMPARE(entries.size(), spamBySubject.size());
+        for (const CDeletionEntry& entry : entries) {
+            QCOMPARE(entry.state, CDeletionEntry::State::Confirmed);
+            QCOMPARE(m_frame->Record().CopyOf(entry.id), spamBySubject.value(entry.subject));
+        }
+    }
+
     void withoutAutoPurgeSpamIsOnlyTicked()
     {
         const QList<SampleMessage> sample = SampleMailbox();

@@ -124,14 +124,17 @@ private slots:
         QVERIFY(!f.Preview().bFailed);
         const QString shownDate = f.rows.At(1).date;
         QVERIFY(!shownDate.isEmpty());
-        CFakePop3Server later(DeleteLogin(capa)
-                              + QList<FakeTurn>{Multi(kMessage2OnTheWire), Multi(kMessage3), kOk, kOk, kOk});
+        // The first message comes late: a pipelining client has sent both RETRs by then.
+        FakeTurn late = Multi(kMessage2OnTheWire);
+        late.delayMs = 100;
+        CFakePop3Server later(DeleteLogin(capa) + QList<FakeTurn>{late, Multi(kMessage3), kOk, kOk, kOk});
         f.flows.SetPort(later.Port());
         const CFlowResult result = f.Purge();
         QVERIFY(!result.bFailed);
         QCOMPARE(result.nCount, 2);
         QVERIFY(result.strNotice.isEmpty());
         QCOMPARE(later.Received().mid(3), Lines({"UIDL", "RETR 2", "RETR 3", "DELE 2", "DELE 3", "QUIT"}));
+        QCOMPARE(later.LinesBeforeEachWrite().value(5), pipelining ? 6 : 5);
 
         const QList<CDeletionEntry> entries = record.Entries();
         QCOMPARE(entries.size(), 2);
@@ -155,13 +158,16 @@ private slots:
         QCOMPARE(record.CopyOf(third.id), kMessage3);
     }
 
+    void refusedCopyKeepsThatMessageOnTheServer_data() { recordsWithCopiesBeforeDeleting_data(); }
     void refusedCopyKeepsThatMessageOnTheServer()
     {
+        QFETCH(bool, pipelining);
+        const FakeTurn capa = pipelining ? kCapaPipelining : kNoCapa;
         CDeletionRecord record(RecordPath());
-        CFakePop3Server server(PreviewTurns(kNoCapa));
+        CFakePop3Server server(PreviewTurns(capa));
         Fixture f(server, record);
         QVERIFY(!f.Preview().bFailed);
-        CFakePop3Server later(DeleteLogin(kNoCapa)
+        CFakePop3Server later(DeleteLogin(capa)
                               + QList<FakeTurn>{Say("-ERR cannot read\r\n"), Multi(kMessage3), kOk, kOk});
         f.flows.SetPort(later.Port());
         const CFlowResult result = f.Purge();
