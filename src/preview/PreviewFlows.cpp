@@ -364,6 +364,8 @@ bool CPreviewFlows::RecordDeletion(QList<Step>& steps, const QString& server, CF
     };
     if (!m_pRecord->IsOpen())
         return refuse(m_pRecord->Problem());
+    // A program that runs for weeks forgets old entries as it goes.
+    m_pRecord->Prune(QDateTime::currentDateTime());
     if (!m_pRecord->Begin())
         return refuse(m_pRecord->LastError());
     const bool keepCopies = settings::ReadInt(settings::kKeepCopies, 1) != 0;

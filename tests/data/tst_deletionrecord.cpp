@@ -127,7 +127,7 @@ private slots:
             }
             QVERIFY(record.Commit());
         }
-        // Opening prunes.
+        // Opening prunes (so does every deletion, for a program that runs for weeks).
         CDeletionRecord record(path);
         const QList<CDeletionEntry> entries = record.Entries();
         QCOMPARE(Subjects(entries), (QStringList{"29 days", "31 days", "89 days"}));

@@ -426,6 +426,11 @@ private slots:
         Open({{"127.0.0.1", "bob", "b"}});
         QVERIFY(m_frame->Timed().IsOn());
         QCOMPARE(m_frame->Timed().IntervalMs(), 7 * 60 * 1000);
+        // F5 while it waits works as ever.
+        QVERIFY(m_server.SetMailbox(QStringLiteral("bob"), {SampleMailbox()[0].text}));
+        m_frame->OnReceiveMail();
+        QCOMPARE(ListedSubjects(), QStringList{SampleMailbox()[0].subject});
+        QVERIFY(m_prompts.asked.isEmpty());
         settings::WriteInt(settings::kAutoReceive, 0);
         m_frame->ApplyTimedSettings();
         QVERIFY(!m_frame->Timed().IsOn());
