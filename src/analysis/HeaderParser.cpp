@@ -88,6 +88,23 @@ void Collect(const QByteArray& header, Fields& fields)
 
 } // namespace
 
+QList<QPair<QByteArray, QByteArray>> HeaderFields(const QByteArray& text)
+{
+    qsizetype blank = text.indexOf("\r\n\r\n");
+    const qsizetype lfBlank = text.indexOf("\n\n");
+    if (lfBlank >= 0 && (blank < 0 || lfBlank < blank))
+        blank = lfBlank;
+    const QByteArray header = blank < 0 ? text : text.left(blank + 1);
+    QList<QPair<QByteArray, QByteArray>> fields;
+    for (const QByteArray& line : UnfoldedLines(header)) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon <= 0)
+            continue;
+        fields.append({line.left(colon).trimmed(), TrimLeading(line.mid(colon + 1))});
+    }
+    return fields;
+}
+
 void ParseHeader(const QByteArray& text, CPop3Message& message)
 {
     QByteArray header = text;

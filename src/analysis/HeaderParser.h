@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 
 class CPop3Message;
 class CPop3Socket;
@@ -11,6 +13,11 @@ class CPop3Socket;
 // lines are unfolded. Subject and sender are decoded; recipient and date come
 // out in lower case. Never fails.
 void ParseHeader(const QByteArray& header, CPop3Message& message);
+
+// The fields of a header block up to its first empty line, in order: each
+// name as written with its value, folded lines unfolded, leading blanks of
+// the value dropped.
+QList<QPair<QByteArray, QByteArray>> HeaderFields(const QByteArray& header);
 
 // Fetches the header block of message n ("TOP n 0"), keeps it as the
 // message's raw text and parses it. Leaves the message alone on failure.
