@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/SqliteFile.h"
+
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -57,23 +59,21 @@ public:
     // outlived kEntryDays and kCopyDays.
     explicit CDeletionRecord(const QString& path = DefaultPath());
     ~CDeletionRecord();
-    CDeletionRecord(const CDeletionRecord&) = delete;
-    CDeletionRecord& operator=(const CDeletionRecord&) = delete;
 
-    const QString& Path() const { return m_strPath; }
-    bool IsOpen() const { return m_bOpen; }
+    const QString& Path() const { return m_file.Path(); }
+    bool IsOpen() const { return m_file.IsOpen(); }
     // Why the record cannot be used, or that a damaged one was set aside;
     // empty when all is well.
-    const QString& Problem() const { return m_strProblem; }
+    const QString& Problem() const { return m_file.Problem(); }
     // Where a damaged record was moved, or empty.
-    const QString& SetAsidePath() const { return m_strSetAside; }
+    const QString& SetAsidePath() const { return m_file.SetAsidePath(); }
     // The Qt SQL connection, for views that read the record.
-    const QString& ConnectionName() const { return m_strConnection; }
+    const QString& ConnectionName() const { return m_file.ConnectionName(); }
 
     // Entries written together: all of them or none.
-    bool Begin();
-    bool Commit();
-    void Rollback();
+    bool Begin() { return m_file.Begin(); }
+    bool Commit() { return m_file.Commit(); }
+    void Rollback() { m_file.Rollback(); }
     // Adds an entry with its copy (empty when none is kept); sets entry.id.
     bool Add(CDeletionEntry& entry, const QByteArray& copy = QByteArray());
     bool SetState(const QList<qint64>& ids, CDeletionEntry::State state);
@@ -93,21 +93,10 @@ public:
     QStringList Accounts() const;
     QByteArray CopyOf(qint64 id) const;
     // The last storage error, in words.
-    const QString& LastError() const { return m_strLastError; }
+    const QString& LastError() const { return m_file.LastError(); }
 
 private:
-    bool Open();
-    bool CreateSchema();
-    bool IsSound();
-    void Close();
-    bool Fail(const QString& what);
-
-    QString m_strPath;
-    QString m_strConnection;
-    QString m_strProblem;
-    QString m_strSetAside;
-    QString m_strLastError;
-    bool m_bOpen = false;
+    CSqliteFile m_file;
 };
 
 namespace recordtext {
