@@ -184,7 +184,7 @@ private slots:
             Click(s, "ok");
             stayedOpen = s.isVisible();
             if (stayedOpen) {
-                QCOMPARE(QApplication::focusWidget(), Field(s, "server"));
+                QCOMPARE(s.focusWidget(), Field(s, "server")); // the field to fix has the focus
                 Click(s, "cancel");
             }
         });
@@ -355,8 +355,8 @@ private slots:
         Run(sheet, [&](CAccountPropertySheet& s) {
             Field(s, "name")->setFocus();
             for (int i = 0; i < 11; ++i) {
-                visited << QApplication::focusWidget()->objectName();
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                visited << s.focusWidget()->objectName();
+                QTest::keyClick(s.focusWidget(), Qt::Key_Tab);
             }
             Click(s, "cancel");
         });
