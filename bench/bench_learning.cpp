@@ -119,11 +119,24 @@ int main(int argc, char* argv[])
         hamScores.push_back(model.Score(HeaderTokens(block)));
     const double judgeMs = double(clock.nsecsElapsed()) / 1e6;
 
+    // The same judgement with the features found beforehand, as when they
+    // are found once, as each header arrives.
+    QList<QStringList> features;
+    for (const QList<QByteArray>* blocks : {&testSpam, &testHam}) {
+        for (const QByteArray& block : *blocks)
+            features << HeaderTokens(block);
+    }
+    clock.restart();
+    double sink = 0.0;
+    for (const QStringList& tokens : features)
+        sink += model.Score(tokens);
+    const double scoreMs = double(clock.nsecsElapsed()) / 1e6;
+
     std::printf("recall_at_fp_0.5=%.4f recall_at_fp_0.1=%.4f auc=%.4f learn_ms=%.1f judge_ms=%.1f\n",
                 RecallAt(hamScores, spamScores, 0.005), RecallAt(hamScores, spamScores, 0.001),
                 Auc(hamScores, spamScores), learnMs, judgeMs);
-    std::fprintf(stderr, "learnt %lld spam + %lld wanted; judged %lld spam + %lld wanted\n",
+    std::fprintf(stderr, "learnt %lld spam + %lld wanted; judged %lld spam + %lld wanted; scoring alone %.1f ms (%g)\n",
                  (long long)trainSpam.size(), (long long)trainHam.size(), (long long)testSpam.size(),
-                 (long long)testHam.size());
+                 (long long)testHam.size(), scoreMs, sink > 0 ? 1.0 : 0.0);
     return 0;
 }
