@@ -121,15 +121,15 @@ int main(int argc, char* argv[])
 
     // The same judgement with the features found beforehand, as when they
     // are found once, as each header arrives.
-    QList<QStringList> features;
+    QList<QList<quint64>> features;
     for (const QList<QByteArray>* blocks : {&testSpam, &testHam}) {
         for (const QByteArray& block : *blocks)
-            features << HeaderTokens(block);
+            features << CTokenModel::Keys(HeaderTokens(block));
     }
     clock.restart();
     double sink = 0.0;
-    for (const QStringList& tokens : features)
-        sink += model.Score(tokens);
+    for (const QList<quint64>& keys : features)
+        sink += model.Score(keys);
     const double scoreMs = double(clock.nsecsElapsed()) / 1e6;
 
     std::printf("recall_at_fp_0.5=%.4f recall_at_fp_0.1=%.4f auc=%.4f learn_ms=%.1f judge_ms=%.1f\n",

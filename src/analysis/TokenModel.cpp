@@ -25,15 +25,35 @@ double ChiSquaredTail(double x2, int freedom)
 
 } // namespace
 
+quint64 CTokenModel::Key(QStringView token)
+{
+    quint64 hash = 14695981039346656037ull;
+    for (QChar c : token) {
+        hash = (hash ^ (c.unicode() & 0xFF)) * 1099511628211ull;
+        hash = (hash ^ (c.unicode() >> 8)) * 1099511628211ull;
+    }
+    return hash;
+}
+
+QList<quint64> CTokenModel::Keys(const QStringList& tokens)
+{
+    QList<quint64> keys;
+    keys.reserve(tokens.size());
+    for (const QString& token : tokens)
+        keys.append(Key(token));
+    return keys;
+}
+
 void CTokenModel::Learn(const QStringList& tokens, bool spam, int times)
 {
     (spam ? m_nSpam : m_nHam) = std::max(0, (spam ? m_nSpam : m_nHam) + times);
     for (const QString& token : tokens) {
-        auto it = m_counts.find(token);
+        const quint64 key = Key(token);
+        auto it = m_counts.find(key);
         if (it == m_counts.end()) {
             if (times <= 0)
                 continue;
-            it = m_counts.insert(token, Counts{});
+            it = m_counts.insert(key, Counts{});
         }
         int& count = spam ? it->spam : it->ham;
         count = std::max(0, count + times);
@@ -53,12 +73,12 @@ double CTokenModel::Probability(const Counts& counts) const
     return (kStrength * kNeutral + seen * graham) / (kStrength + seen);
 }
 
-double CTokenModel::Score(const QStringList& tokens) const
+double CTokenModel::Score(const QList<quint64>& keys) const
 {
     std::vector<double> clues;
-    clues.reserve(size_t(tokens.size()));
-    for (const QString& token : tokens) {
-        const auto it = m_counts.constFind(token);
+    clues.reserve(size_t(keys.size()));
+    for (quint64 key : keys) {
+        const auto it = m_counts.constFind(key);
         if (it == m_counts.constEnd())
             continue;
         const double p = Probability(*it);
@@ -85,12 +105,12 @@ double CTokenModel::Score(const QStringList& tokens) const
     return (1.0 + spamness - hamness) / 2.0;
 }
 
-void CTokenModel::Set(const QString& token, Counts counts)
+void CTokenModel::Set(QStringView token, Counts counts)
 {
     if (counts.spam <= 0 && counts.ham <= 0)
-        m_counts.remove(token);
+        m_counts.remove(Key(token));
     else
-        m_counts.insert(token, counts);
+        m_counts.insert(Key(token), counts);
 }
 
 void CTokenModel::SetTotals(int spam, int ham)

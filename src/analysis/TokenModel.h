@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,22 +31,30 @@ public:
     static constexpr double kMinStrength = 0.2;
     static constexpr int kMaxClues = 50;
 
+    // Features are counted under a 64-bit hash of their text (FNV-1a):
+    // looking up a number is cheaper than a text, and a message's keys can
+    // be found once, when its header arrives. Two features sharing a key is
+    // a chance of about one in 10^10 among a million features.
+    static quint64 Key(QStringView token);
+    static QList<quint64> Keys(const QStringList& tokens);
+
     // Adds (or with `times` = -1 takes back) one message's features.
     void Learn(const QStringList& tokens, bool spam, int times = 1);
-    double Score(const QStringList& tokens) const;
+    double Score(const QStringList& tokens) const { return Score(Keys(tokens)); }
+    double Score(const QList<quint64>& keys) const;
     // The feature's spam probability after Robinson's adjustment.
     double Probability(const Counts& counts) const;
 
     int SpamCount() const { return m_nSpam; }
     int HamCount() const { return m_nHam; }
-    Counts Find(const QString& token) const { return m_counts.value(token); }
-    const QHash<QString, Counts>& All() const { return m_counts; }
-    void Set(const QString& token, Counts counts);
+    Counts Find(QStringView token) const { return m_counts.value(Key(token)); }
+    const QHash<quint64, Counts>& All() const { return m_counts; }
+    void Set(QStringView token, Counts counts);
     void SetTotals(int spam, int ham);
     void Clear();
 
 private:
-    QHash<QString, Counts> m_counts;
+    QHash<quint64, Counts> m_counts;
     int m_nSpam = 0;
     int m_nHam = 0;
 };

@@ -82,30 +82,30 @@ private slots:
         model.Learn({"b", "d", "e"}, true, -1);
         QCOMPARE(model.All().size(), before.size());
         for (auto it = before.begin(); it != before.end(); ++it) {
-            QCOMPARE(model.Find(it.key()).spam, it->spam);
-            QCOMPARE(model.Find(it.key()).ham, it->ham);
+            QCOMPARE(model.All().value(it.key()).spam, it->spam);
+            QCOMPARE(model.All().value(it.key()).ham, it->ham);
         }
         QCOMPARE(model.SpamCount(), 1);
         QCOMPARE(model.HamCount(), 1);
         // Taking back what was never learnt changes nothing.
         model.Learn({"zzz"}, false, -1);
-        QCOMPARE(model.Find("zzz").ham, 0);
+        QCOMPARE(model.Find(u"zzz").ham, 0);
         QCOMPARE(model.HamCount(), 0);
     }
 
     void scoresFollowTheEvidence()
     {
         CTokenModel model;
-        QCOMPARE(model.Score({"anything"}), 0.5); // knows nothing
+        QCOMPARE(model.Score(QStringList{"anything"}), 0.5); // knows nothing
         for (int i = 0; i < 20; ++i) {
             model.Learn({"s:viagra", "fd:spam.example", "x:bulkmailer", QStringLiteral("n%1").arg(i)}, true);
             model.Learn({"s:meeting", "fd:example.org", "x:mutt", QStringLiteral("m%1").arg(i)}, false);
         }
-        QVERIFY(model.Score({"s:viagra", "fd:spam.example", "x:bulkmailer"}) > 0.95);
-        QVERIFY(model.Score({"s:meeting", "fd:example.org", "x:mutt"}) < 0.05);
-        const double split = model.Score({"s:viagra", "fd:example.org"});
+        QVERIFY(model.Score(QStringList{"s:viagra", "fd:spam.example", "x:bulkmailer"}) > 0.95);
+        QVERIFY(model.Score(QStringList{"s:meeting", "fd:example.org", "x:mutt"}) < 0.05);
+        const double split = model.Score(QStringList{"s:viagra", "fd:example.org"});
         QVERIFY2(split > 0.3 && split < 0.7, qPrintable(QString::number(split))); // split evidence: unsure
-        QCOMPARE(model.Score({"never", "seen"}), 0.5);
+        QCOMPARE(model.Score(QStringList{"never", "seen"}), 0.5);
     }
 };
 

@@ -12,12 +12,12 @@
 namespace {
 
 // Every stored count and the totals, for comparing whole stores.
-QMap<QString, QPair<int, int>> Snapshot(const CTokenModel& model)
+QMap<quint64, QPair<int, int>> Snapshot(const CTokenModel& model)
 {
-    QMap<QString, QPair<int, int>> counts;
+    QMap<quint64, QPair<int, int>> counts;
     for (auto it = model.All().begin(); it != model.All().end(); ++it)
         counts.insert(it.key(), {it->spam, it->ham});
-    counts.insert(QStringLiteral("*totals"), {model.SpamCount(), model.HamCount()});
+    counts.insert(0, {model.SpamCount(), model.HamCount()}); // the totals
     return counts;
 }
 
@@ -39,7 +39,7 @@ private slots:
         QVERIFY(store.Teach("home", "id1", {"a", "b"}, true, model));
         QVERIFY(store.Teach("home", "id1", {"a", "b"}, true, model)); // learnt once only
         QCOMPARE(model.SpamCount(), 1);
-        QCOMPARE(model.Find("a").spam, 1);
+        QCOMPARE(model.Find(u"a").spam, 1);
         QCOMPARE(store.LessonOf("home", "id1"), std::optional<bool>(true));
         QCOMPARE(store.LessonOf("work", "id1"), std::nullopt); // another account's message
 
@@ -47,8 +47,8 @@ private slots:
         QVERIFY(store.Teach("home", "id1", {"a", "b"}, false, model));
         QCOMPARE(model.SpamCount(), 0);
         QCOMPARE(model.HamCount(), 1);
-        QCOMPARE(model.Find("a").spam, 0);
-        QCOMPARE(model.Find("a").ham, 1);
+        QCOMPARE(model.Find(u"a").spam, 0);
+        QCOMPARE(model.Find(u"a").ham, 1);
 
         // What is on disk is what is in memory.
         CTokenModel loaded;
@@ -59,7 +59,7 @@ private slots:
     void learningAndForgettingLeavesTheStoreAsBefore()
     {
         const QString path = Path();
-        QMap<QString, QPair<int, int>> before;
+        QMap<quint64, QPair<int, int>> before;
         {
             CLearningStore store(path);
             CTokenModel model;
@@ -75,7 +75,7 @@ private slots:
         CTokenModel loaded;
         QVERIFY(reopened.Load(loaded));
         QCOMPARE(Snapshot(loaded), before);
-        QVERIFY(!loaded.All().contains("new")); // no empty rows left behind
+        QVERIFY(!loaded.All().contains(CTokenModel::Key(u"new"))); // no empty rows left behind
     }
 
     void forgettingEverything()
