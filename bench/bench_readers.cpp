@@ -3,6 +3,7 @@
 // and that a hostile 1 MiB header block is decoded and judged in well under
 // 0.1 s. Not a test: it prints numbers for a person to read.
 #include "analysis/HeaderParser.h"
+#include "analysis/HeaderTokens.h"
 #include "analysis/Pop3Message.h"
 #include "analysis/SpamJudge.h"
 #include "data/Database.h"
@@ -93,6 +94,14 @@ int main()
         {"header", "bare \"=?\"", [](qsizetype n) { return Fill("Subject: ", "=?", n, "\r\n"); }, DecodeAndJudge},
         {"header", "many good words", [](qsizetype n) { return Fill("Subject: ", "=?utf-8?B?5YWN6LK7?= ", n, "\r\n"); }, DecodeAndJudge},
         {"header", "many folded lines", [](qsizetype n) { return Fill("Subject: a", "\r\n =?big5?Q?=A4?=", n, "\r\n"); }, DecodeAndJudge},
+        {"features", "one folded Received line", [](qsizetype n) { return Fill("Received: ", "from a.b [1.2.3.4] by c.d\r\n ", n, "\r\n"); },
+         [](const QByteArray& b) { HeaderTokens(b); }},
+        {"features", "many short fields", [](qsizetype n) { return Fill({}, "X-A: b\r\n", n); },
+         [](const QByteArray& b) { HeaderTokens(b); }},
+        {"features", "a Date of opening brackets", [](qsizetype n) { return Fill("Date: +0800 ", "(", n, "\r\n"); },
+         [](const QByteArray& b) { HeaderTokens(b); }},
+        {"features", "a subject of Chinese and words", [](qsizetype n) { return Fill("Subject: ", "免費 word ", n, "\r\n"); },
+         [](const QByteArray& b) { HeaderTokens(b); }},
         {"reply", "one long line, no end", [](qsizetype n) { return Fill("+OK\r\n", "x", n); }, Frame},
         {"reply", "many short stuffed lines", [](qsizetype n) { return Fill("+OK\r\n", "..\r\n", n); }, Frame},
         {"database", "cut in the third of 25 accounts", DatabaseBytes,

@@ -304,7 +304,9 @@ QStringList HeaderTokens(const QByteArray& header)
         } else if (name == "date" && first) {
             hasDate = true;
             static const QRegularExpression zone(QStringLiteral("([+-]\\d{4}|\\b[A-Z]{2,4}\\b)\\s*(\\(.*\\))?\\s*$"));
-            if (const auto match = zone.match(value.trimmed()); match.hasMatch())
+            // A date is short; the pattern's comment group must not get to
+            // scan a long one from every position.
+            if (const auto match = zone.match(value.trimmed().left(120)); match.hasMatch())
                 sink.Add("dz:", match.captured(1));
             else
                 sink.Add(QStringLiteral("d*nozone"));

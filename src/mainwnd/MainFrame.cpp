@@ -396,13 +396,18 @@ void CMainFrame::OnRemoveAccount()
 
 CFlowResult CMainFrame::RunFlow(int index, MailFlow flow)
 {
+    return RunFlow(index, flow, m_pView->Flows());
+}
+
+CFlowResult CMainFrame::RunFlow(int index, MailFlow flow, CPreviewFlows& flows)
+{
     const CPop3Account& account = m_data.m_arrAccounts[index];
-    m_pView->Flows().SetAccountName(account.m_strName);
+    flows.SetAccountName(account.m_strName);
     // The clear texts live only for this call.
     // User name and password go to the server as the bytes the database
     // holds: a password stored in code page 950 must not turn into UTF-8.
-    return (m_pView->*flow)(m_scrambler.DecodeText(account.m_strServer), account.m_nTimeout,
-                            m_scrambler.Decode(account.m_strUser), m_scrambler.Decode(account.m_strPassword));
+    return (flows.*flow)(m_scrambler.DecodeText(account.m_strServer), account.m_nTimeout,
+                         m_scrambler.Decode(account.m_strUser), m_scrambler.Decode(account.m_strPassword));
 }
 
 std::optional<CFlowResult> CMainFrame::RunOnSelectedAccount(MailFlow flow)
@@ -421,7 +426,7 @@ void CMainFrame::OnReceiveMail()
         return;
     if (m_data.m_arrAccounts.isEmpty())
         OnNewAccount();
-    const std::optional<CFlowResult> result = RunOnSelectedAccount(&CSkimmerView::PreviewMail);
+    const std::optional<CFlowResult> result = RunOnSelectedAccount(&CPreviewFlows::PreviewMail);
     // A failed session keeps the reason the flow gave.
     if (result && !result->bFailed)
         SetStatusText(WithSecurity(result->nCount > 0 ? kReceived : kNoNewMail, *result));
@@ -431,7 +436,7 @@ void CMainFrame::OnDeleteMail()
 {
     if (m_busy->RefuseWhenBusy())
         return;
-    const std::optional<CFlowResult> result = RunOnSelectedAccount(&CSkimmerView::DeleteChecked);
+    const std::optional<CFlowResult> result = RunOnSelectedAccount(&CPreviewFlows::DeleteChecked);
     if (result && !result->bFailed)
         SetStatusText(WithSecurity(QStringLiteral("共刪除 %1 封郵件 。").arg(result->nCount), *result));
 }
@@ -512,7 +517,7 @@ CFlowResult CMainFrame::PreviewAndPurge(int index)
     // whose certificate does not verify fails with its reason instead.
     m_pView->Flows().SetCertificatePrompt(nullptr);
     const auto ask = qScopeGuard([this]() { m_pView->Flows().SetCertificatePrompt(m_pCertificatePrompt); });
-    return RunFlow(index, &CSkimmerView::PreviewAndPurge);
+    return RunFlow(index, &CPreviewFlows::PreviewAndPurge);
 }
 
 void CMainFrame::OnImportSubjects()
@@ -594,11 +599,7 @@ QString CMainFrame::AccountName(int index) const
 
 CFlowResult CMainFrame::PreviewInBackground(int index)
 {
-    const CPop3Account& account = m_data.m_arrAccounts[index];
-    m_pBackgroundFlows->SetAccountName(account.m_strName);
-    return m_pBackgroundFlows->PreviewMail(m_scrambler.DecodeText(account.m_strServer), account.m_nTimeout,
-                                           m_scrambler.Decode(account.m_strUser),
-                                           m_scrambler.Decode(account.m_strPassword));
+    return RunFlow(index, &CPreviewFlows::PreviewMail, *m_pBackgroundFlows);
 }
 
 void CMainFrame::OfferRows(int index)

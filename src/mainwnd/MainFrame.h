@@ -147,8 +147,10 @@ private:
     void UpdateAccountCommands();
     void SetDocumentTitle(const QString& title);
     void ManageList(class CRuleListDialog& dialog, QStringList& list);
-    using MailFlow = CFlowResult (CSkimmerView::*)(const QString&, int, const QByteArray&, const QByteArray&);
+    using MailFlow = CFlowResult (CPreviewFlows::*)(const QString&, int, const QByteArray&, const QByteArray&);
     // Runs a flow of the message list for account `index`, in clear texts.
+    // `flows` are the list's own, or the timed preview's.
+    CFlowResult RunFlow(int index, MailFlow flow, CPreviewFlows& flows);
     CFlowResult RunFlow(int index, MailFlow flow);
     // The same for the selected account, as a long command; nothing when no
     // account is selected or another command runs.

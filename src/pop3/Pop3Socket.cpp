@@ -739,12 +739,6 @@ bool CPop3Socket::Rset()
     return SendCommand("RSET") && ReadStatus();
 }
 
-bool CPop3Socket::Retr(QByteArray& out, int message)
-{
-    out.clear();
-    return SendRetrs({message}) && ReadRetr(out);
-}
-
 bool CPop3Socket::SendRetrs(const QList<int>& messages)
 {
     if (!m_bConnected)

@@ -102,10 +102,9 @@ public:
     bool ReadTop(QByteArray& out);
     bool Uidl(QMap<int, QByteArray>& ids);
     bool Dele(int message);
-    // The whole message as the server keeps it: the status line dropped,
-    // the doubled leading dots undone, every line with its CR LF.
-    bool Retr(QByteArray& out, int message);
-    // Several RETR commands in one write; each message is read with ReadRetr.
+    // Several RETR commands in one write. ReadRetr reads one message as the
+    // server keeps it: the status line dropped, the doubled leading dots
+    // undone, every line with its CR LF.
     bool SendRetrs(const QList<int>& messages);
     bool ReadRetr(QByteArray& out);
     // Several DELE commands in one write; each answer is read with ReadStatus.

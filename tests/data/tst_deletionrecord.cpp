@@ -1,5 +1,7 @@
 #include "data/DeletionRecord.h"
 
+#include "RecordSubjects.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -23,14 +25,6 @@ CDeletionEntry Entry(const QString& account, const QString& subject, const QStri
     entry.size = 1234;
     entry.reason = QStringLiteral("主旨含有封鎖字詞「free」");
     return entry;
-}
-
-QStringList Subjects(const QList<CDeletionEntry>& entries)
-{
-    QStringList subjects;
-    for (const CDeletionEntry& entry : entries)
-        subjects << entry.subject;
-    return subjects;
 }
 
 } // namespace
@@ -71,7 +65,7 @@ private slots:
         CDeletionRecord record(path);
         QVERIFY(record.IsOpen());
         const QList<CDeletionEntry> entries = record.Entries();
-        QCOMPARE(Subjects(entries), (QStringList{"100% off_sale", "free gift"})); // newest first
+        QCOMPARE(RecordSubjects(entries), (QStringList{"100% off_sale", "free gift"})); // newest first
         const CDeletionEntry& first = entries[1];
         QCOMPARE(first.id, firstId);
         QCOMPARE(first.account, QStringLiteral("home"));
@@ -111,7 +105,7 @@ private slots:
                                      Entry("home", "50% off", "d@spam.example", now.addSecs(-1))})
             QVERIFY(record.Add(entry));
         QVERIFY(record.Commit());
-        QCOMPARE(Subjects(record.Entries(search, account)), expected);
+        QCOMPARE(RecordSubjects(record.Entries(search, account)), expected);
     }
 
     void prunesOldEntriesAndCopies()
@@ -130,7 +124,7 @@ private slots:
         // Opening prunes (so does every deletion, for a program that runs for weeks).
         CDeletionRecord record(path);
         const QList<CDeletionEntry> entries = record.Entries();
-        QCOMPARE(Subjects(entries), (QStringList{"29 days", "31 days", "89 days"}));
+        QCOMPARE(RecordSubjects(entries), (QStringList{"29 days", "31 days", "89 days"}));
         QCOMPARE(entries[0].copy, CDeletionEntry::Copy::Kept);
         QCOMPARE(record.CopyOf(entries[0].id), QByteArray("copy of 29 days"));
         for (int i : {1, 2}) {
@@ -171,7 +165,7 @@ private slots:
         QCOMPARE(aside.readAll(), content);
         CDeletionEntry entry = Entry("home", "after", "a@b", QDateTime::currentDateTime());
         QVERIFY(record.Add(entry));
-        QCOMPARE(Subjects(record.Entries()), QStringList{"after"});
+        QCOMPARE(RecordSubjects(record.Entries()), QStringList{"after"});
         aside.close();
         QFile::remove(record.SetAsidePath());
     }

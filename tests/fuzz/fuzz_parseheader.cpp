@@ -1,6 +1,8 @@
 // libFuzzer target: a header block from a hostile server, through the
-// parser, the encoded-word decoder and the judgement.
+// parser, the encoded-word decoder, the judgement and the features the
+// learnt judgement counts.
 #include "analysis/HeaderParser.h"
+#include "analysis/HeaderTokens.h"
 #include "analysis/Pop3Message.h"
 #include "analysis/SpamJudge.h"
 
@@ -19,5 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const CSpamJudge judge({QStringLiteral("free"), QStringLiteral("免費")}, {QStringLiteral("spam.example")},
                                   {QStringLiteral("friend@")});
     (void)judge.IsSpam(message.m_strSubject, message.m_strFrom);
+    if (HeaderTokens(input).size() > kMaxHeaderTokens)
+        __builtin_trap();
     return 0;
 }

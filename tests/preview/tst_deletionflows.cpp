@@ -6,6 +6,7 @@
 
 #include "FakePop3Server.h"
 #include "PreviewFakes.h"
+#include "RecordSubjects.h"
 
 #include <QSettings>
 #include <QTemporaryDir>
@@ -52,14 +53,6 @@ QList<FakeTurn> PreviewTurns(const FakeTurn& capa, int size3 = 300)
 QList<FakeTurn> DeleteLogin(const FakeTurn& capa)
 {
     return {Say("+OK ready\r\n"), capa, kOk, kOk, Multi("1 id-a\r\n2 id-b\r\n3 id-c\r\n")};
-}
-
-QStringList Subjects(const QList<CDeletionEntry>& entries)
-{
-    QStringList subjects;
-    for (const CDeletionEntry& entry : entries)
-        subjects << entry.subject;
-    return subjects;
 }
 
 } // namespace
@@ -178,7 +171,7 @@ private slots:
         // The message without a copy is still listed and still ticked.
         QCOMPARE(f.rows.Subjects(), (QStringList{"Lunch", "Hello"}));
         QCOMPARE(f.rows.Ticks(), (QList<bool>{false, true}));
-        QCOMPARE(Subjects(record.Entries()), QStringList{QStringLiteral("免費贈品")});
+        QCOMPARE(RecordSubjects(record.Entries()), QStringList{QStringLiteral("免費贈品")});
     }
 
     void unusableRecordDeletesNothing()
@@ -215,7 +208,7 @@ private slots:
         f.flows.SetPort(later.Port());
         QVERIFY(f.Purge().bFailed);
         const QList<CDeletionEntry> entries = record.Entries();
-        QCOMPARE(Subjects(entries), QStringList{"Hello"});
+        QCOMPARE(RecordSubjects(entries), QStringList{"Hello"});
         QCOMPARE(entries[0].state, CDeletionEntry::State::Unconfirmed);
     }
 
