@@ -90,7 +90,7 @@ int main(int argc, char* argv[])
 
     CDelayProxy proxy(server.Port(), roundTripMs);
     CScriptedPrompts prompts;
-    CMainFrame frame(CFrameSeams{&prompts, {}, 0, nullptr, {}, {}});
+    CMainFrame frame(CFrameSeams{&prompts, {}, 0, nullptr, {}, {}, {}});
     frame.SetPop3Port(proxy.Port());
     frame.show();
     QApplication::processEvents();

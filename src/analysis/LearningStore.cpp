@@ -100,41 +100,60 @@ std::optional<bool> CLearningStore::LessonOf(const QString& account, const QByte
     return query.value(0).toInt() != 0;
 }
 
-bool CLearningStore::Teach(const QString& account, const QByteArray& uid, const QStringList& tokens, bool spam,
-                           CTokenModel& model)
+bool CLearningStore::Teach(const QList<Lesson>& lessons, CTokenModel& model, int* taught)
 {
+    if (taught)
+        *taught = 0;
+    if (lessons.isEmpty())
+        return true;
     if (!m_file.Begin())
         return false;
+    // What the model in memory will follow once the transaction is committed.
+    struct Change
+    {
+        QStringList tokens;
+        bool spam;
+        int times;
+    };
+    QList<Change> changes;
     QSqlQuery old = m_file.Prepared(QStringLiteral("SELECT spam, tokens FROM lessons WHERE account = ? AND uid = ?"));
-    old.addBindValue(account);
-    old.addBindValue(uid);
-    if (!m_file.Run(old)) {
-        m_file.Rollback();
-        return false;
-    }
-    std::optional<std::pair<bool, QStringList>> previous;
-    if (old.next())
-        previous = std::pair{old.value(0).toInt() != 0, old.value(1).toString().split(u'\n', Qt::SkipEmptyParts)};
-    old.finish();
-    if (previous && previous->first == spam) {
-        m_file.Rollback();
-        return true; // learnt once
-    }
-    QSqlQuery lesson = m_file.Prepared(
+    QSqlQuery write = m_file.Prepared(
         QStringLiteral("INSERT OR REPLACE INTO lessons (account, uid, spam, tokens) VALUES (?, ?, ?, ?)"));
-    lesson.addBindValue(account);
-    lesson.addBindValue(uid);
-    lesson.addBindValue(spam ? 1 : 0);
-    lesson.addBindValue(Joined(tokens));
-    const bool written = (!previous || Apply(previous->second, previous->first, -1)) && Apply(tokens, spam, 1)
-        && m_file.Run(lesson) && m_file.Commit();
-    if (!written) {
+    auto fail = [this]() {
         m_file.Rollback();
         return false;
+    };
+    for (const Lesson& lesson : lessons) {
+        old.bindValue(0, lesson.account);
+        old.bindValue(1, lesson.uid);
+        if (!m_file.Run(old))
+            return fail();
+        std::optional<std::pair<bool, QStringList>> previous;
+        if (old.next())
+            previous = std::pair{old.value(0).toInt() != 0, old.value(1).toString().split(u'\n', Qt::SkipEmptyParts)};
+        old.finish();
+        if (previous && previous->first == lesson.spam)
+            continue; // learnt once
+        write.bindValue(0, lesson.account);
+        write.bindValue(1, lesson.uid);
+        write.bindValue(2, lesson.spam ? 1 : 0);
+        write.bindValue(3, Joined(lesson.tokens));
+        if (previous && !Apply(previous->second, previous->first, -1))
+            return fail();
+        if (!Apply(lesson.tokens, lesson.spam, 1) || !m_file.Run(write))
+            return fail();
+        if (lesson.agreed && !AddAgreement(*lesson.agreed))
+            return fail();
+        if (previous)
+            changes.append({previous->second, previous->first, -1});
+        changes.append({lesson.tokens, lesson.spam, 1});
+        if (taught)
+            ++*taught;
     }
-    if (previous)
-        model.Learn(previous->second, previous->first, -1);
-    model.Learn(tokens, spam);
+    if (!m_file.Commit())
+        return fail();
+    for (const Change& change : changes)
+        model.Learn(change.tokens, change.spam, change.times);
     return true;
 }
 
@@ -181,16 +200,21 @@ bool CLearningStore::ForgetAll(CTokenModel& model)
     return true;
 }
 
-bool CLearningStore::RecordAgreement(bool agreed)
+bool CLearningStore::AddAgreement(bool agreed)
 {
-    if (!m_file.Begin())
-        return false;
     QSqlQuery add = m_file.Prepared(QStringLiteral("INSERT INTO agreements (agreed) VALUES (?)"));
     add.addBindValue(agreed ? 1 : 0);
     QSqlQuery trim = m_file.Prepared(
         QStringLiteral("DELETE FROM agreements WHERE id <= (SELECT max(id) FROM agreements) - ?"));
     trim.addBindValue(kAccuracyWindow);
-    if (!m_file.Run(add) || !m_file.Run(trim) || !m_file.Commit()) {
+    return m_file.Run(add) && m_file.Run(trim);
+}
+
+bool CLearningStore::RecordAgreement(bool agreed)
+{
+    if (!m_file.Begin())
+        return false;
+    if (!AddAgreement(agreed) || !m_file.Commit()) {
         m_file.Rollback();
         return false;
     }

@@ -32,11 +32,26 @@ public:
 
     // Fills `model` with what is stored.
     bool Load(CTokenModel& model);
-    // Learns one message as spam or wanted mail. A message already learnt
-    // the same way teaches nothing more; learnt the other way, the old
-    // lesson is taken back first.
+    // One message to learn, and whether the learnt judgement agreed with
+    // the user about it (recorded only when the lesson is new or changed).
+    struct Lesson
+    {
+        QString account;
+        QByteArray uid;
+        QStringList tokens;
+        bool spam = false;
+        std::optional<bool> agreed;
+    };
+    // Learns messages as spam or wanted mail, all in one transaction. A
+    // message already learnt the same way teaches nothing more; learnt the
+    // other way, the old lesson is taken back first. `taught`, when given,
+    // receives how many lessons were new or changed.
+    bool Teach(const QList<Lesson>& lessons, CTokenModel& model, int* taught = nullptr);
     bool Teach(const QString& account, const QByteArray& uid, const QStringList& tokens, bool spam,
-               CTokenModel& model);
+               CTokenModel& model)
+    {
+        return Teach({Lesson{account, uid, tokens, spam, std::nullopt}}, model);
+    }
     // Takes a lesson back; true when there was none.
     bool Forget(const QString& account, const QByteArray& uid, CTokenModel& model);
     // Forgets everything learnt, the agreements too.
@@ -57,6 +72,7 @@ public:
 private:
     // Adds `times` of one lesson to the stored counts (inside a transaction).
     bool Apply(const QStringList& tokens, bool spam, int times);
+    bool AddAgreement(bool agreed);
 
     CSqliteFile m_file;
 };

@@ -1,5 +1,6 @@
 #include "app/MailbrakeApp.h"
 
+#include "analysis/LearntJudge.h"
 #include "app/OptionsDialog.h"
 #include "app/SignalWatcher.h"
 #include "data/AppSettings.h"
@@ -119,10 +120,23 @@ void CMailbrakeApp::OnOptions()
 {
     COptionsDialog dialog(m_pFrame->HasTray(), m_pFrame.get());
     dialog.LoadSettings();
+    CLearntJudge& learnt = m_pFrame->Learnt();
+    dialog.SetLearning(learnt.AccuracyText(), [this, &learnt]() -> std::optional<QString> {
+        if (!m_prompts.AskYesNo(QStringLiteral("確定要忘記所有學習內容？\n學習判斷將從頭開始學習，準確度紀錄也會清除。"),
+                                QStringLiteral("忘記學習內容"), IPrompts::Icon::Question))
+            return std::nullopt;
+        if (!learnt.ForgetAll()) {
+            m_prompts.Inform(QStringLiteral("無法清除學習資料：%1").arg(learnt.LastError()), QString(),
+                             IPrompts::Icon::Exclamation);
+            return std::nullopt;
+        }
+        return learnt.AccuracyText();
+    });
     if (dialog.exec() != QDialog::Accepted)
         return;
     const QString failure = ApplyOptions(dialog, QCoreApplication::applicationFilePath());
     m_pFrame->ApplyTimedSettings();
+    m_pFrame->ApplyLearningSettings();
     if (!failure.isEmpty())
         m_prompts.Inform(failure, QString(), IPrompts::Icon::Information);
 }

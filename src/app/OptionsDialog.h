@@ -3,9 +3,13 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 
 // What the autostart box does, said the way this system does it.
 #ifdef Q_OS_WIN
@@ -15,9 +19,9 @@ inline const QString kAutoStartText = QStringLiteral("登入桌面時自動執�
 #endif
 
 // "選項": starting with the session, starting in the tray, previewing every
-// few minutes, deleting spam right after each preview, and keeping a copy of
-// what is deleted.
-
+// few minutes, deleting spam right after each preview (with how accurate the
+// learnt judgement has been), keeping a copy of what is deleted, and the
+// learnt judgement itself.
 class COptionsDialog : public QDialog
 {
     Q_OBJECT
@@ -33,6 +37,12 @@ public:
     int m_bAutoStart = 0;
     int m_bStartInTray = 0;
     int m_bKeepCopies = 1;
+    int m_bUseLearning = 1;
+
+    // How accurate the learnt judgement has been, shown under the automatic
+    // deletion box, and what forgets everything learnt: it asks the user and
+    // returns the new accuracy text, or nothing when it did not forget.
+    void SetLearning(const QString& accuracy, std::function<std::optional<QString>()> forgetAll);
 
     // Members from the settings store (and the autostart entry), into the boxes.
     void LoadSettings();
@@ -47,11 +57,15 @@ private:
     QLineEdit* m_pInterval;
     QLabel* m_pIntervalError;
     QCheckBox* m_pKeepCopies;
+    QLabel* m_pAccuracy;
+    QCheckBox* m_pUseLearning;
+    QPushButton* m_pForget;
+    std::function<std::optional<QString>()> m_forgetAll;
 };
 
 
 // The options command: runs the dialog and, on OK, stores "AutoPurge",
-// "StartInTray", "AutoReceive", "Interval" and "KeepCopies" and creates or
+// "StartInTray", "AutoReceive", "Interval", "KeepCopies" and "UseLearning" and creates or
 // removes the autostart entry for `executable`.
 // Returns the text to show when the entry could not be written, else empty.
 QString ApplyOptions(const COptionsDialog& dialog, const QString& executable);

@@ -15,6 +15,9 @@ inline constexpr char kAutoReceive[] = "AutoReceive";
 inline constexpr char kInterval[] = "Interval";
 // Keep a copy of every message before deleting it (on unless set to 0).
 inline constexpr char kKeepCopies[] = "KeepCopies";
+// Let the judgement learnt from the user's decisions score and tick messages
+// (on unless set to 0).
+inline constexpr char kUseLearning[] = "UseLearning";
 
 // The timed preview's interval, in minutes.
 inline constexpr int kMinInterval = 1;

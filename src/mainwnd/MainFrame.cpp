@@ -1,5 +1,6 @@
 #include "mainwnd/MainFrame.h"
 
+#include "analysis/LearntJudge.h"
 #include "common/TextCodec.h"
 #include "data/AppSettings.h"
 #include "data/ContactReaders.h"
@@ -40,7 +41,7 @@
 
 using namespace frametext;
 
-CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : CMainFrame(CFrameSeams{prompts, {}, 1000, nullptr, {}, {}}, parent)
+CMainFrame::CMainFrame(IPrompts* prompts, QWidget* parent) : CMainFrame(CFrameSeams{prompts, {}, 1000, nullptr, {}, {}, {}}, parent)
 {
 }
 
@@ -70,6 +71,8 @@ CMainFrame::CMainFrame(const CFrameSeams& seams, QWidget* parent) : QMainWindow(
     m_chooseSaveFile = seams.chooseSaveFile;
     m_pRecord = std::make_unique<CDeletionRecord>(seams.recordPath.isEmpty() ? CDeletionRecord::DefaultPath()
                                                                               : seams.recordPath);
+    m_pLearnt = std::make_unique<CLearntJudge>(seams.learningPath.isEmpty() ? CLearningStore::DefaultPath()
+                                                                            : seams.learningPath);
 
     BuildPanes();
     BuildCommands();
@@ -107,6 +110,17 @@ void CMainFrame::LoadDatabase()
     // nothing will be deleted until it can.
     if (const QString problem = m_pRecord->Problem(); !problem.isEmpty())
         QTimer::singleShot(0, this, [this, problem]() { m_pPrompts->Inform(problem, QString(), IPrompts::Icon::Exclamation); });
+    // And what learning found wrong with its store; the program goes on,
+    // learning afresh or not at all.
+    if (const QString problem = m_pLearnt->Problem(); !problem.isEmpty())
+        QTimer::singleShot(0, this, [this, problem]() { m_pPrompts->Inform(problem, QString(), IPrompts::Icon::Exclamation); });
+}
+
+void CMainFrame::ApplyLearningSettings()
+{
+    const bool on = settings::ReadInt(settings::kUseLearning, 1) != 0;
+    m_pLearnt->SetEnabled(on);
+    m_pView->SetScoresShown(on);
 }
 
 bool CMainFrame::SaveDatabase(QString* error)
@@ -138,8 +152,14 @@ void CMainFrame::BuildPanes()
     m_pBackgroundFlows = std::make_unique<CPreviewFlows>(m_backgroundRows, *m_pQuietHost, *m_pPrompts);
     m_pBackgroundFlows->ShareHeaderCache(m_pView->Flows());
     m_pBackgroundFlows->SetDeletionRecord(m_pRecord.get());
+    // Both lists are scored; only the one on screen is taught, by the user.
+    m_pView->Flows().SetLearntJudge(m_pLearnt.get());
+    m_pBackgroundFlows->SetLearntJudge(m_pLearnt.get());
+    ApplyLearningSettings();
     connect(m_pView, &CSkimmerView::HeaderChanged, this, &CMainFrame::SetHeaderText);
     connect(m_pView, &CSkimmerView::AddToListRequested, this, &CMainFrame::OnAddToList);
+    connect(m_pView, &CSkimmerView::RowTickedByUser, this, &CMainFrame::OnRowTickedByUser);
+    connect(m_pView, &CSkimmerView::RowMarked, this, &CMainFrame::OnRowMarked);
     auto* header = new CMessageHeaderView;
     m_pHeaderEdit = header->HeaderEdit();
     m_pRightSplitter->addWidget(m_pView);
@@ -443,6 +463,9 @@ void CMainFrame::OnDeleteMail()
 
 void CMainFrame::OnAddToList(int command, const QString& proposal)
 {
+    // The row the proposal came from: adding its sender or subject to a list
+    // is a decision about it.
+    const int row = m_pView->SelectedRow();
     CInputDialog dialog(this);
     dialog.m_strValue = proposal;
     void (CMainFrame::*add)(const QString&) = &CMainFrame::AddBlockedSubject;
@@ -458,8 +481,54 @@ void CMainFrame::OnAddToList(int command, const QString& proposal)
     } else {
         return;
     }
-    if (dialog.exec() == QDialog::Accepted)
-        (this->*add)(dialog.m_strValue);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    (this->*add)(dialog.m_strValue);
+    if (row >= 0 && row < m_pView->RowCount())
+        TeachRow(row, command != ID_ADD_SAFE_LIST);
+}
+
+void CMainFrame::TeachRow(int row, bool spam)
+{
+    if (!m_pLearnt->IsEnabled())
+        return;
+    const CMessageItem item = m_pView->RowItem(row);
+    if (item.m_strUid.isEmpty() || item.m_strHeader.isEmpty())
+        return; // without a unique id a lesson could not be kept apart from others
+    if (!m_pLearnt->Teach({{m_pView->Flows().RowsAccount(), item.m_strUid, item.m_strHeader, spam}}))
+        SetStatusText(QStringLiteral("無法寫入學習資料：%1").arg(m_pLearnt->LastError()));
+}
+
+void CMainFrame::OnRowTickedByUser(int row, bool ticked)
+{
+    if (!m_pLearnt->IsEnabled())
+        return;
+    if (!ticked) {
+        // Unticked: the user wants this message.
+        TeachRow(row, false);
+        return;
+    }
+    // Ticked again: the earlier "wanted" no longer holds; whether it is spam
+    // is learnt when it is deleted.
+    const CMessageItem item = m_pView->RowItem(row);
+    const QString account = m_pView->Flows().RowsAccount();
+    if (!item.m_strUid.isEmpty() && m_pLearnt->LessonOf(account, item.m_strUid) == false)
+        m_pLearnt->Forget(account, item.m_strUid);
+}
+
+void CMainFrame::OnRowMarked(int row, bool spam)
+{
+    if (!m_pLearnt->IsEnabled()) {
+        SetStatusText(QStringLiteral("學習判斷已關閉，可在「選項設定」開啟。"));
+        return;
+    }
+    const CMessageItem item = m_pView->RowItem(row);
+    if (item.m_strUid.isEmpty() || item.m_strHeader.isEmpty()) {
+        SetStatusText(QStringLiteral("這封郵件沒有唯一識別碼（UIDL），無法學習。"));
+        return;
+    }
+    TeachRow(row, spam);
+    SetStatusText(spam ? QStringLiteral("已學習為垃圾郵件。") : QStringLiteral("已學習為正常郵件。"));
 }
 
 void CMainFrame::ManageList(CRuleListDialog& dialog, QStringList& list)
@@ -608,8 +677,10 @@ void CMainFrame::OfferRows(int index)
     // preview unless the user is working with it.
     if (index != FindSelectedAccount() || m_pView->IsUserWorking())
         return;
-    if (m_pView->ReplaceRows(m_backgroundRows))
+    if (m_pView->ReplaceRows(m_backgroundRows)) {
         m_pView->Flows().SetRowsHaveIds(m_pBackgroundFlows->RowsHaveIds());
+        m_pView->Flows().SetRowsAccount(m_pBackgroundFlows->RowsAccount());
+    }
 }
 
 void CMainFrame::Report(const CTimedReport& report)

@@ -22,6 +22,7 @@
 
 class CAccountToolBar;
 class CDeletionRecord;
+class CLearntJudge;
 class ICertificatePrompt;
 class CColorEdit;
 class CCommandSet;
@@ -48,6 +49,7 @@ struct CFrameSeams
     QString recordPath; // the deletion record; in the per-user data folder when empty
     // Where the record window saves a kept message; a file dialog when empty.
     std::function<QString(const QString& title, const QString& name, const QString& filter)> chooseSaveFile;
+    QString learningPath; // what the learnt judgement learnt; in the per-user data folder when empty
 };
 
 class CMainFrame : public QMainWindow,
@@ -110,6 +112,9 @@ public:
     void OnDeleteMail();
     // What the message list proposes for a list, through the one-line prompt.
     void OnAddToList(int command, const QString& proposal);
+    // What the user's hand on a row teaches the learnt judgement.
+    void OnRowTickedByUser(int row, bool ticked);
+    void OnRowMarked(int row, bool spam);
 
     // IPreviewHost
     void SetStatusText(const QString& text) override;
@@ -125,6 +130,9 @@ public:
     QMenu* MailMenu() const { return m_pMailMenu; }
     IPrompts& Prompts() { return *m_pPrompts; }
     CDeletionRecord& Record() { return *m_pRecord; }
+    CLearntJudge& Learnt() { return *m_pLearnt; }
+    // Turns the learnt judgement on or off as "UseLearning" says.
+    void ApplyLearningSettings();
 
 signals:
     // The window accepted its close: the program should end now, whether the
@@ -156,6 +164,8 @@ private:
     // account is selected or another command runs.
     std::optional<CFlowResult> RunOnSelectedAccount(MailFlow flow);
     void LoadDatabase();
+    // Teaches the learnt judgement what the user decided about a row.
+    void TeachRow(int row, bool spam);
 
     // CDeleteAllSpamCommand::IHost
     int AccountButtonCount() const override;
@@ -194,6 +204,7 @@ private:
     std::unique_ptr<CBusyGate> m_busy;
     std::unique_ptr<CImportCommands> m_imports;
     std::unique_ptr<CDeletionRecord> m_pRecord;
+    std::unique_ptr<CLearntJudge> m_pLearnt;
     // The timed preview's own list and flows, out of sight.
     CMessageRowStore m_backgroundRows;
     std::unique_ptr<CQuietPreviewHost> m_pQuietHost;

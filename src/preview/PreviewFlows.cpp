@@ -2,6 +2,7 @@
 
 #include "analysis/HeaderParser.h"
 #include "analysis/Pop3Message.h"
+#include "analysis/LearntJudge.h"
 #include "analysis/SpamJudge.h"
 #include "data/AppSettings.h"
 #include "data/DeletionRecord.h"
@@ -196,6 +197,7 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
     m_rows.DeleteAllRows();
     m_bRowsHaveIds = false;
     m_nFetched = 0;
+    m_strRowsAccount = CHeaderCache::AccountKey(server, user);
     m_host.SetStatusText(kReceiving);
 
     CFlowResult result;
@@ -305,6 +307,7 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
 
     m_host.SetStatusText(kJudging);
     CSpamJudge(m_host.BlockedSubjects(), m_host.Blacklist(), m_host.SafeList()).JudgeSpam(m_rows);
+    ScoreRows();
     for (int row = FindNextChecked(0); row >= 0; row = FindNextChecked(row + 1))
         ++result.nSpam;
 
@@ -339,6 +342,46 @@ CFlowResult CPreviewFlows::DeleteChecked(const QString& server, int timeout, con
     if (!m_prompts.AskYesNo(kDeleteQuestion, kDeleteCaption, IPrompts::Icon::Question))
         return {};
     return DeleteTicked(server, timeout, user, password, true);
+}
+
+void CPreviewFlows::ScoreRows()
+{
+    if (!m_pLearnt || !m_pLearnt->IsEnabled())
+        return;
+    const bool ready = m_pLearnt->IsReady();
+    for (int row = 0; row < m_rows.RowCount(); ++row) {
+        const CMessageItem item = m_rows.RowItem(row);
+        if (item.m_strHeader.isEmpty())
+            continue;
+        CSpamVerdict verdict = item.m_verdict;
+        verdict.score = m_pLearnt->Score(m_strRowsAccount, item.m_strUid, item.m_strHeader);
+        // The lists come first: a safe sender is never ticked, a listed one
+        // always is.
+        const bool learntSpam = ready && verdict.list == SpamList::None && verdict.score >= CLearntJudge::kTickScore;
+        if (learntSpam)
+            verdict.list = SpamList::Learnt;
+        m_rows.SetRowVerdict(row, verdict);
+        if (learntSpam)
+            m_rows.TickRow(row);
+        Drain();
+    }
+}
+
+void CPreviewFlows::LearnFromDeletion(const QList<CMessageItem>& items, const QList<bool>& ticked,
+                                      const QList<Step>& steps)
+{
+    QList<CLearntJudge::Decision> decisions;
+    for (const Step& step : steps) {
+        if (step.accepted && step.row < items.size())
+            decisions.append({m_strRowsAccount, items[step.row].m_strUid, items[step.row].m_strHeader, true});
+    }
+    if (decisions.isEmpty())
+        return; // nothing was deleted: the unticked rows prove nothing
+    for (int row = 0; row < items.size(); ++row) {
+        if (!ticked[row])
+            decisions.append({m_strRowsAccount, items[row].m_strUid, items[row].m_strHeader, false});
+    }
+    m_pLearnt->Teach(decisions);
 }
 
 QList<CPreviewFlows::Step> CPreviewFlows::PlanDeletion(bool byId, const QHash<QByteArray, int>& numberOf) const
@@ -579,6 +622,15 @@ CFlowResult CPreviewFlows::DeleteTicked(const QString& server, int timeout, cons
     CFlowResult result;
     int deleted = 0;
     QList<Step> steps;
+    // What the user decided, as the rows stood: a lesson once it is final.
+    QList<CMessageItem> items;
+    QList<bool> ticked;
+    if (announce && m_pLearnt && m_pLearnt->IsEnabled()) {
+        for (int row = 0; row < m_rows.RowCount(); ++row) {
+            items.append(m_rows.RowItem(row));
+            ticked.append(m_rows.IsRowTicked(row));
+        }
+    }
     if (!Connect(server, timeout, user, password)) {
         result = Failed(FailureText(true));
     } else {
@@ -612,6 +664,8 @@ CFlowResult CPreviewFlows::DeleteTicked(const QString& server, int timeout, cons
     SettleRecord(steps, confirmed);
     if (deleted > 0 && !confirmed && !result.bFailed)
         result = Failed(kNoAnswer);
+    if (confirmed && !items.isEmpty())
+        LearnFromDeletion(items, ticked, steps);
     result.nCount = deleted;
     result.strSecurity = m_strSecurity;
     if (result.bFailed && !m_bAborted)

@@ -3,6 +3,7 @@
 #include "pop3/Pop3Socket.h"
 #include "pop3/Pop3StatusSink.h"
 #include "preview/HeaderCache.h"
+#include "preview/MessageItem.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -11,6 +12,7 @@
 #include <memory>
 
 class CDeletionRecord;
+class CLearntJudge;
 class ICertificatePrompt;
 class IMessageRows;
 class IPreviewHost;
@@ -87,6 +89,17 @@ public:
     // The account's name, for the record.
     void SetAccountName(const QString& name) { m_strAccountName = name; }
 
+    // The learnt judgement that scores every listed row and ticks those it
+    // takes for spam where no list decided; null (or switched off): none.
+    // Only the user's own deletions teach it (DeleteChecked): the spam the
+    // server confirmed deleted, and the rows left unticked beside them.
+    void SetLearntJudge(CLearntJudge* judge) { m_pLearnt = judge; }
+    CLearntJudge* LearntJudge() const { return m_pLearnt; }
+    // Whose mailbox the rows are (CHeaderCache::AccountKey): what a lesson
+    // about one of them is kept under.
+    const QString& RowsAccount() const { return m_strRowsAccount; }
+    void SetRowsAccount(const QString& account) { m_strRowsAccount = account; }
+
     // "TLS 1.3" and the like when the current or last session was encrypted.
     const QString& Security() const { return m_strSecurity; }
 
@@ -115,6 +128,9 @@ private:
     CFlowResult DeleteTicked(const QString& server, int timeout, const QByteArray& user,
                              const QByteArray& password, bool announce);
     int FindNextChecked(int from) const;
+    // Scores every row with the learnt judgement; ticks a row no list
+    // decided when the judgement is ready and takes it for spam.
+    void ScoreRows();
     // One ticked row on its way to deletion.
     struct Step
     {
@@ -124,6 +140,9 @@ private:
         qint64 recordId = 0;
         bool accepted = false; // the server took its DELE
     };
+    // After the user's own deletion confirmed by the server: the deleted
+    // rows were spam, the rows left unticked wanted mail.
+    void LearnFromDeletion(const QList<CMessageItem>& items, const QList<bool>& ticked, const QList<Step>& steps);
     // The ticked rows in order, each with its number in this session (by
     // unique id when the listing had ids; a row without one is left alone).
     QList<Step> PlanDeletion(bool byId, const QHash<QByteArray, int>& numberOf) const;
@@ -159,6 +178,8 @@ private:
     int m_nFetched = 0;
     CDeletionRecord* m_pRecord = nullptr;
     QString m_strAccountName;
+    CLearntJudge* m_pLearnt = nullptr;
+    QString m_strRowsAccount;
     QElapsedTimer m_sinceDrain;
     static constexpr int kDrainMilliseconds = 30;
 };

@@ -22,8 +22,11 @@ constexpr int kItemRole = Qt::UserRole + 1;
 // The whole subject and sender, for the judgement and the row commands; the
 // cells show them clipped.
 constexpr int kFullTextRole = Qt::UserRole + 2;
+// The tick as last seen, so that a change of it can be told from other
+// changes of the first column.
+constexpr int kTickRole = Qt::UserRole + 3;
 constexpr int kFlushMilliseconds = 100;
-enum Column { kSubject, kSender, kDate, kSize, kColumnCount };
+enum Column { kSubject, kSender, kDate, kSize, kScore, kColumnCount };
 } // namespace
 
 CSkimmerView::CSkimmerView(IPreviewHost& host, IPrompts& prompts, CCommandSet* commands, QWidget* parent)
@@ -33,7 +36,10 @@ CSkimmerView::CSkimmerView(IPreviewHost& host, IPrompts& prompts, CCommandSet* c
 {
     setObjectName(QStringLiteral("messageList"));
     setColumnCount(kColumnCount);
-    setHeaderLabels({QStringLiteral("主旨"), QStringLiteral("寄件者"), QStringLiteral("日期"), QStringLiteral("大小")});
+    setHeaderLabels({QStringLiteral("主旨"), QStringLiteral("寄件者"), QStringLiteral("日期"), QStringLiteral("大小"),
+                     QStringLiteral("分數")});
+    headerItem()->setToolTip(kScore, QStringLiteral("學習判斷的分數：0 為正常郵件，1 為垃圾郵件"));
+    setColumnHidden(kScore, true);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setAllColumnsShowFocus(true);
@@ -49,15 +55,25 @@ CSkimmerView::CSkimmerView(IPreviewHost& host, IPrompts& prompts, CCommandSet* c
     };
     for (const auto& [id, handler] : handlers)
         m_pCommands->Connect(id, this, handler);
+    m_pCommands->Connect(ID_MARK_SPAM, this, [this]() { Mark(true); });
+    m_pCommands->Connect(ID_MARK_WANTED, this, [this]() { Mark(false); });
 
     connect(this, &QTreeWidget::itemSelectionChanged, this, &CSkimmerView::UpdateCommands);
     // Every change of the current row shows its header: clicks, arrows,
     // Home and End, type-ahead.
     connect(this, &QTreeWidget::itemClicked, this, &CSkimmerView::ShowSelectedHeader);
     connect(this, &QTreeWidget::currentItemChanged, this, &CSkimmerView::ShowHeaderOf);
-    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem*, int column) {
-        if (column == kSubject && m_nOwnChanges == 0)
-            m_bUserTouched = true;
+    connect(this, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int column) {
+        if (column != kSubject || m_nOwnChanges != 0)
+            return;
+        m_bUserTouched = true;
+        // Every data change of the first column comes here; only a changed
+        // tick is news.
+        const bool ticked = item->checkState(kSubject) == Qt::Checked;
+        if (item->data(kSubject, kTickRole).toBool() == ticked)
+            return;
+        item->setData(kSubject, kTickRole, ticked);
+        emit RowTickedByUser(indexOfTopLevelItem(item), ticked);
     });
     UpdateCommands();
 }
@@ -130,7 +146,34 @@ void CSkimmerView::TickRow(int row)
     FlushPendingRows();
     ++m_nOwnChanges;
     topLevelItem(row)->setCheckState(kSubject, Qt::Checked);
+    topLevelItem(row)->setData(kSubject, kTickRole, true);
     --m_nOwnChanges;
+}
+
+void CSkimmerView::SetScoresShown(bool shown)
+{
+    setColumnHidden(kScore, !shown);
+    QResizeEvent event(size(), size());
+    resizeEvent(&event);
+}
+
+bool CSkimmerView::ScoresShown() const
+{
+    return !isColumnHidden(kScore);
+}
+
+void CSkimmerView::Mark(bool spam)
+{
+    const int row = SelectedRow();
+    if (row < 0)
+        return;
+    QTreeWidgetItem* item = topLevelItem(row);
+    ++m_nOwnChanges;
+    item->setCheckState(kSubject, spam ? Qt::Checked : Qt::Unchecked);
+    item->setData(kSubject, kTickRole, spam);
+    --m_nOwnChanges;
+    m_bUserTouched = true;
+    emit RowMarked(row, spam);
 }
 
 bool CSkimmerView::IsUserWorking() const
@@ -161,7 +204,7 @@ bool CSkimmerView::ReplaceRows(const CMessageRowStore& source)
     FlushPendingRows();
     for (int row = 0; row < source.RowCount(); ++row) {
         const CMessageRowStore::Row& from = source.At(row);
-        if (from.item.m_verdict.list != SpamList::None)
+        if (from.item.m_verdict != CSpamVerdict{})
             SetRowVerdict(row, from.item.m_verdict);
         if (from.ticked)
             TickRow(row);
@@ -184,6 +227,7 @@ void CSkimmerView::SetRowVerdict(int row, const CSpamVerdict& verdict)
     const QString reason = VerdictText(verdict);
     for (int column = 0; column < kColumnCount; ++column)
         item->setToolTip(column, reason);
+    item->setText(kScore, ScoreText(verdict));
     --m_nOwnChanges;
     if (item == currentItem())
         ShowHeaderOf(item);
@@ -212,7 +256,9 @@ void CSkimmerView::DeleteAllRows()
 void CSkimmerView::AppendRow(const QString& subject, const QString& sender, const QString& date,
                              const QString& size, const CMessageItem& item)
 {
-    auto* row = new QTreeWidgetItem({ClipForDisplay(subject), ClipForDisplay(sender), date, size});
+    auto* row = new QTreeWidgetItem({ClipForDisplay(subject), ClipForDisplay(sender), date, size,
+                                     ScoreText(item.m_verdict)});
+    row->setTextAlignment(kScore, Qt::AlignRight | Qt::AlignVCenter);
     row->setData(kSubject, kFullTextRole, subject);
     row->setData(kSender, kFullTextRole, sender);
     row->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
@@ -293,7 +339,7 @@ void CSkimmerView::ShowHeaderOf(QTreeWidgetItem* item)
 void CSkimmerView::UpdateCommands()
 {
     const bool selected = SelectedRow() >= 0;
-    for (int id : {ID_BLOCK_SUBJECT, ID_ADD_BLACKLIST, ID_ADD_SAFE_LIST})
+    for (int id : {ID_BLOCK_SUBJECT, ID_ADD_BLACKLIST, ID_ADD_SAFE_LIST, ID_MARK_SPAM, ID_MARK_WANTED})
         Command(id)->setEnabled(selected);
 }
 
@@ -308,8 +354,12 @@ void CSkimmerView::resizeEvent(QResizeEvent* event)
     const int padding = 2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 12;
     const int date = qMax(unit, metrics.horizontalAdvance(QStringLiteral("88/88/88 88:88:88")) + padding);
     const int size = qMax(unit, metrics.horizontalAdvance(QStringLiteral("99,999 KB")) + padding);
-    const int text = qMax(0, (width - date - size) / 2);
-    const int widths[kColumnCount] = {text, text, date, size};
+    const int score = isColumnHidden(kScore) ? 0
+                                             : qMax(metrics.horizontalAdvance(QStringLiteral("分數")),
+                                                    metrics.horizontalAdvance(QStringLiteral("0.00")))
+            + padding;
+    const int text = qMax(0, (width - date - size - score) / 2);
+    const int widths[kColumnCount] = {text, text, date, size, score};
     for (int column = 0; column < kColumnCount; ++column)
         setColumnWidth(column, widths[column]);
 }

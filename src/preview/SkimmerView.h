@@ -41,6 +41,10 @@ public:
     // messages are listed with the same ticks.
     bool ReplaceRows(const CMessageRowStore& source);
 
+    // Whether the learnt judgement's score column shows.
+    void SetScoresShown(bool shown);
+    bool ScoresShown() const;
+
     // A command's action, by identifier (CommandId).
     QAction* Command(int id) const;
     int SelectedRow() const;
@@ -64,6 +68,11 @@ signals:
     // The user asked to add to a list (ID_BLOCK_SUBJECT, ID_ADD_BLACKLIST or
     // ID_ADD_SAFE_LIST) what the selected row proposes.
     void AddToListRequested(int command, const QString& proposal);
+    // The user ticked or unticked a row by hand.
+    void RowTickedByUser(int row, bool ticked);
+    // The user marked the selected row as spam (ticked now) or as wanted
+    // mail (unticked now) with ID_MARK_SPAM or ID_MARK_WANTED.
+    void RowMarked(int row, bool spam);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -76,6 +85,7 @@ private:
     void OnBlockSubject();
     void OnAddBlacklist();
     void OnAddSafeList();
+    void Mark(bool spam);
     void ProposeSender(int command);
     void ShowSelectedHeader();
     void ShowHeaderOf(QTreeWidgetItem* item);

@@ -28,6 +28,8 @@ const QList<CommandRow>& CommandTable()
         {ID_BLOCK_SUBJECT, "封鎖郵件主旨...", {Keys(Qt::Key_F6)}, "加入封鎖郵件主旨\n加入封鎖郵件主旨", "block_subject", M::Mail, true, "封鎖主旨", 8, false},
         {ID_ADD_BLACKLIST, "加入黑名單...", {Keys(Qt::Key_F8)}, "加入黑名單\n加入黑名單", "add_blacklist", M::Mail, false, "黑名單", 7, false},
         {ID_ADD_SAFE_LIST, "加入安全名單...", {Keys(Qt::Key_F7)}, "加入安全名單\n加入安全名單", "add_safe_list", M::Mail, false, "安全名單", 6, true},
+        {ID_MARK_SPAM, "標記為垃圾郵件(&J)", {Keys(Qt::CTRL | Qt::Key_J)}, "把選取的郵件當作垃圾郵件學習，並勾選刪除\n標記為垃圾郵件", nullptr, M::Mail, true, nullptr, 0, false},
+        {ID_MARK_WANTED, "標記為正常郵件(&K)", {Keys(Qt::CTRL | Qt::SHIFT | Qt::Key_J)}, "把選取的郵件當作正常郵件學習，並取消勾選\n標記為正常郵件", nullptr, M::Mail, false, nullptr, 0, false},
         {ID_EDIT_SELECT_ALL, "全選(&A)", {Keys(Qt::CTRL | Qt::Key_A)}, "選取所有郵件\n全選", "select_all", M::Mail, true, nullptr, 0, false},
         {ID_DELETE_ALL_SPAM, "刪除所有帳號之垃圾郵件 ", {Keys(Qt::CTRL | Qt::Key_D), Keys(Qt::ALT | Qt::Key_Delete)}, "全部刪除\n預覽並刪除所有垃圾郵件", nullptr, M::Mail, true, nullptr, 0, false},
 

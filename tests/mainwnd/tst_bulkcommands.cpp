@@ -92,7 +92,8 @@ class TestBulkCommands : public QObject
         m_frame = std::make_unique<RecordingFrame>(CFrameSeams{
             &m_prompts,
             [this](const QString& title, const QString& filter) { return m_chooseFile ? m_chooseFile(title, filter) : QString(); },
-            accountPauseMs, &m_trust, m_dir.filePath(QStringLiteral("record.sqlite")), {}});
+            accountPauseMs, &m_trust, m_dir.filePath(QStringLiteral("record.sqlite")), {},
+            m_dir.filePath(QStringLiteral("learning.sqlite"))});
         m_frame->SetPop3Port(m_server.Port());
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));

@@ -95,7 +95,7 @@ class TestTimedScreening : public QObject
         QVERIFY(db.Save(dbPath));
         qputenv("MAILBRAKE_DB", QFile::encodeName(dbPath));
         m_frame = std::make_unique<CMainFrame>(
-            CFrameSeams{&m_prompts, {}, 20, nullptr, recordPath.isEmpty() ? RecordPath() : recordPath, {}});
+            CFrameSeams{&m_prompts, {}, 20, nullptr, recordPath.isEmpty() ? RecordPath() : recordPath, {}, {}});
         m_frame->SetPop3Port(m_server.Port());
         m_frame->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_frame.get()));
