@@ -1,10 +1,12 @@
 // The application shell: single instance, options, autostart, about box.
+#include "analysis/LearntJudge.h"
 #include "app/Autostart.h"
 #include "app/MailbrakeApp.h"
 #include "app/OptionsDialog.h"
 #include "data/AppSettings.h"
 #include "data/Database.h"
 #include "mainwnd/MainFrame.h"
+#include "preview/SkimmerView.h"
 #include "uikit/HyperLink.h"
 #include "uikit/Resources.h"
 
@@ -248,6 +250,53 @@ private slots:
         QLockFile second(m_dir.filePath(QStringLiteral("held.lock")));
         QVERIFY(!TakeInstanceLock(second));
         QCOMPARE(LockFailureText(second, m_dir.filePath(QStringLiteral("held.lock"))), QString());
+    }
+
+    // The options show how accurate the learnt judgement was beside the
+    // automatic deletion, forget what it learnt after asking, and turn it off.
+    void learningOptions()
+    {
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_dir.path()));
+        CScriptedPrompts prompts;
+        CMailbrakeApp app(prompts);
+        QVERIFY(app.InitInstance());
+        CLearntJudge& learnt = app.Frame()->Learnt();
+        QList<CLearntJudge::Decision> decisions;
+        for (int i = 0; i < 3; ++i)
+            decisions.append({QStringLiteral("a"), QByteArray::number(i), "Subject: offer " + QByteArray::number(i) + "\r\n", true});
+        QVERIFY(learnt.Teach(decisions));
+        QVERIFY(learnt.IsEnabled());
+        QVERIFY(app.Frame()->View()->ScoresShown());
+
+        QString shownBefore, shownAfterNo, shownAfterYes;
+        bool boxShownOn = false;
+        {
+            CModalGuard guard([&](QWidget* modal) {
+                auto* accuracy = modal->findChild<QLabel*>(QStringLiteral("accuracy"));
+                auto* box = modal->findChild<QCheckBox*>(QStringLiteral("useLearning"));
+                auto* forget = modal->findChild<QPushButton*>(QStringLiteral("forgetLearning"));
+                QVERIFY(accuracy && box && forget);
+                shownBefore = accuracy->text();
+                boxShownOn = box->isChecked();
+                prompts.answers = {false};
+                forget->click();
+                shownAfterNo = accuracy->text();
+                prompts.answers = {true};
+                forget->click();
+                shownAfterYes = accuracy->text();
+                box->setChecked(false);
+                QTest::mouseClick(modal->findChild<QPushButton*>(QStringLiteral("ok")), Qt::LeftButton);
+            });
+            app.OnOptions();
+        }
+        QVERIFY(boxShownOn);
+        QCOMPARE(shownBefore, QStringLiteral("學習中：已學 3 封垃圾郵件、0 封正常郵件（各滿 20 封後才會勾選）"));
+        QCOMPARE(shownAfterNo, shownBefore); // "no" forgets nothing
+        QCOMPARE(shownAfterYes, QStringLiteral("學習中：已學 0 封垃圾郵件、0 封正常郵件（各滿 20 封後才會勾選）"));
+        QCOMPARE(learnt.LearntSpam(), 0);
+        QCOMPARE(settings::ReadInt(settings::kUseLearning, 1), 0);
+        QVERIFY(!learnt.IsEnabled());
+        QVERIFY(!app.Frame()->View()->ScoresShown());
     }
 
     void exitFromTheTrayEndsTheProgramWhileHidden()

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -73,6 +74,46 @@ private slots:
         // Reasons are the list's own doing, not the user's work.
         m_view->clearFocus();
         QVERIFY(!m_view->IsUserWorking());
+
+        // The learnt judgement's tick says its score; a score alone is only
+        // shown in its column.
+        m_view->SetRowVerdict(1, CSpamVerdict{SpamList::Learnt, {}, 0.976});
+        QCOMPARE(m_view->topLevelItem(1)->toolTip(0), QStringLiteral("學習判斷為垃圾郵件（分數 0.97）"));
+        QCOMPARE(m_view->topLevelItem(1)->text(4), QStringLiteral("0.97"));
+        m_view->SetRowVerdict(0, CSpamVerdict{SpamList::None, {}, 0.125});
+        QCOMPARE(m_view->topLevelItem(0)->toolTip(0), QString());
+        QCOMPARE(m_view->topLevelItem(0)->text(4), QStringLiteral("0.12"));
+        Select(0);
+        QCOMPARE(m_frame->headerText, QStringLiteral("Header-Of: 1\r\n"));
+        QVERIFY(!m_view->IsUserWorking());
+    }
+
+    // A tick changed by hand is said, once per change; the list's own ticks
+    // are not. The mark commands tick or untick the selected row and say so.
+    void userTicksAndMarksAreSaid()
+    {
+        AddRows({"a@x", "b@x"});
+        QSignalSpy ticked(m_view, &CSkimmerView::RowTickedByUser);
+        QSignalSpy marked(m_view, &CSkimmerView::RowMarked);
+        m_view->TickRow(0);
+        QCOMPARE(ticked.size(), 0);
+        m_view->topLevelItem(1)->setCheckState(0, Qt::Checked);
+        m_view->topLevelItem(1)->setText(0, QStringLiteral("renamed")); // not a tick
+        m_view->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+        QCOMPARE(ticked.size(), 2);
+        QCOMPARE(ticked[0], (QVariantList{1, true}));
+        QCOMPARE(ticked[1], (QVariantList{0, false}));
+
+        QVERIFY(!m_view->Command(ID_MARK_SPAM)->isEnabled()); // nothing selected
+        Select(0);
+        m_view->Command(ID_MARK_SPAM)->trigger();
+        QVERIFY(m_view->IsRowTicked(0));
+        m_view->Command(ID_MARK_WANTED)->trigger();
+        QVERIFY(!m_view->IsRowTicked(0));
+        QCOMPARE(marked.size(), 2);
+        QCOMPARE(marked[0], (QVariantList{0, true}));
+        QCOMPARE(marked[1], (QVariantList{0, false}));
+        QCOMPARE(ticked.size(), 2); // marks are said as marks only
     }
 
     void takingOverRowsRedrawsOnlyWhatChanged()
@@ -110,18 +151,33 @@ private slots:
         QVERIFY(!m_view->IsUserWorking());
     }
 
+    // With and without the learnt judgement's score column.
+    void columnsFollowTheWidth_data()
+    {
+        QTest::addColumn<bool>("scores");
+        QTest::newRow("without scores") << false;
+        QTest::newRow("with scores") << true;
+    }
     void columnsFollowTheWidth()
     {
+        QFETCH(bool, scores);
+        QVERIFY(!m_view->ScoresShown()); // shown only when the window says so
+        m_view->SetScoresShown(scores);
         QCOMPARE(m_view->headerItem()->text(0), QStringLiteral("主旨"));
         QCOMPARE(m_view->headerItem()->text(1), QStringLiteral("寄件者"));
         QCOMPARE(m_view->headerItem()->text(2), QStringLiteral("日期"));
         QCOMPARE(m_view->headerItem()->text(3), QStringLiteral("大小"));
+        QCOMPARE(m_view->headerItem()->text(4), QStringLiteral("分數"));
+        QCOMPARE(m_view->isColumnHidden(4), !scores);
         const QFontMetrics metrics(m_view->font());
         for (int width : {1000, 733, 400}) {
             m_view->resize(width, 300);
             const int viewport = m_view->viewport()->width();
-            QTRY_COMPARE(m_view->columnWidth(0) + m_view->columnWidth(1) + m_view->columnWidth(2) + m_view->columnWidth(3),
-                         viewport - (viewport - m_view->columnWidth(2) - m_view->columnWidth(3)) % 2);
+            const int score = scores ? m_view->columnWidth(4) : 0;
+            QTRY_COMPARE(m_view->columnWidth(0) + m_view->columnWidth(1) + m_view->columnWidth(2) + m_view->columnWidth(3) + score,
+                         viewport - (viewport - m_view->columnWidth(2) - m_view->columnWidth(3) - score) % 2);
+            if (scores)
+                QVERIFY(score > metrics.horizontalAdvance(QStringLiteral("0.00")) + 8);
             // Subject and sender share the rest; date and size get a tenth
             // each, or what their text needs when that is more.
             QCOMPARE(m_view->columnWidth(0), m_view->columnWidth(1));
