@@ -1,7 +1,9 @@
 // The learnt judgement on a corpus: learns from the header blocks of the
 // messages in TRAIN_SPAM and TRAIN_HAM (one message per file) through the
-// program's own features and model, judges the header blocks of TEST_SPAM
-// and TEST_HAM, and prints one line
+// program's own judgement (features, model and store on disk, in a
+// temporary folder), judges the header blocks of TEST_SPAM and TEST_HAM as
+// a preview does (each message's features found as its header arrives),
+// and prints one line
 //   recall_at_fp_0.5=R1 recall_at_fp_0.1=R2 auc=A learn_ms=T1 judge_ms=T2
 // R1 and R2: the share of test spam ticked at the score threshold that ticks
 // at most 0.5 % (0.1 %) of the test wanted mail (ties with wanted mail are
@@ -10,12 +12,14 @@
 //
 //   bench_learning [--limit N] TRAIN_SPAM TRAIN_HAM TEST_SPAM TEST_HAM
 #include "analysis/HeaderTokens.h"
+#include "analysis/LearntJudge.h"
 #include "analysis/TokenModel.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -98,25 +102,34 @@ int main(int argc, char* argv[])
     const QList<QByteArray> testSpam = HeaderBlocks(args[2], -1);
     const QList<QByteArray> testHam = HeaderBlocks(args[3], -1);
 
-    CTokenModel model;
-    QElapsedTimer clock;
-    clock.start();
-    // Interleaved, as a user's decisions come.
+    QTemporaryDir dir;
+    CLearntJudge judge(dir.filePath(QStringLiteral("learning.sqlite")));
+    const QString account = QStringLiteral("bench");
+    // Interleaved, as a user's decisions come, and taught as one deletion
+    // teaches: all in one transaction.
+    QList<CLearntJudge::Decision> decisions;
     for (qsizetype i = 0; i < std::max(trainSpam.size(), trainHam.size()); ++i) {
         if (i < trainSpam.size())
-            model.Learn(HeaderTokens(trainSpam[i]), true);
+            decisions.append({account, "s" + QByteArray::number(i), trainSpam[i], true});
         if (i < trainHam.size())
-            model.Learn(HeaderTokens(trainHam[i]), false);
+            decisions.append({account, "h" + QByteArray::number(i), trainHam[i], false});
+    }
+    QElapsedTimer clock;
+    clock.start();
+    if (!judge.Teach(decisions)) {
+        std::fprintf(stderr, "cannot learn: %s\n", qPrintable(judge.LastError()));
+        return 1;
     }
     const double learnMs = double(clock.nsecsElapsed()) / 1e6;
+    const CTokenModel& model = judge.Model();
 
     clock.restart();
     std::vector<double> spamScores;
     std::vector<double> hamScores;
-    for (const QByteArray& block : testSpam)
-        spamScores.push_back(model.Score(HeaderTokens(block)));
-    for (const QByteArray& block : testHam)
-        hamScores.push_back(model.Score(HeaderTokens(block)));
+    for (qsizetype i = 0; i < testSpam.size(); ++i)
+        spamScores.push_back(judge.Score(account, "ts" + QByteArray::number(i), testSpam[i]));
+    for (qsizetype i = 0; i < testHam.size(); ++i)
+        hamScores.push_back(judge.Score(account, "th" + QByteArray::number(i), testHam[i]));
     const double judgeMs = double(clock.nsecsElapsed()) / 1e6;
 
     // The same judgement with the features found beforehand, as when they
@@ -124,7 +137,7 @@ int main(int argc, char* argv[])
     QList<QList<quint64>> features;
     for (const QList<QByteArray>* blocks : {&testSpam, &testHam}) {
         for (const QByteArray& block : *blocks)
-            features << CTokenModel::Keys(HeaderTokens(block));
+            features << HeaderKeys(block);
     }
     clock.restart();
     double sink = 0.0;
@@ -132,6 +145,26 @@ int main(int argc, char* argv[])
         sink += model.Score(keys);
     const double scoreMs = double(clock.nsecsElapsed()) / 1e6;
 
+    // With MAILBRAKE_BENCH_WORST=N, the N wanted messages that scored
+    // highest, by their place in TEST_HAM's names: where to look when
+    // tuning the features.
+    if (const int worst = qEnvironmentVariableIntValue("MAILBRAKE_BENCH_WORST"); worst > 0) {
+        const QStringList names = QDir(args[3]).entryList(QDir::Files, QDir::Name);
+        std::vector<std::pair<double, int>> ranked;
+        for (size_t i = 0; i < hamScores.size(); ++i)
+            ranked.push_back({hamScores[i], int(i)});
+        std::sort(ranked.begin(), ranked.end(), std::greater<>());
+        for (int i = 0; i < worst && i < int(ranked.size()); ++i)
+            std::fprintf(stderr, "wanted %.6f %s\n", ranked[size_t(i)].first, qPrintable(names.value(ranked[size_t(i)].second)));
+        // And the spam that scored lowest.
+        const QStringList spamNames = QDir(args[2]).entryList(QDir::Files, QDir::Name);
+        ranked.clear();
+        for (size_t i = 0; i < spamScores.size(); ++i)
+            ranked.push_back({spamScores[i], int(i)});
+        std::sort(ranked.begin(), ranked.end());
+        for (int i = 0; i < worst && i < int(ranked.size()); ++i)
+            std::fprintf(stderr, "spam %.6f %s\n", ranked[size_t(i)].first, qPrintable(spamNames.value(ranked[size_t(i)].second)));
+    }
     std::printf("recall_at_fp_0.5=%.4f recall_at_fp_0.1=%.4f auc=%.4f learn_ms=%.1f judge_ms=%.1f\n",
                 RecallAt(hamScores, spamScores, 0.005), RecallAt(hamScores, spamScores, 0.001),
                 Auc(hamScores, spamScores), learnMs, judgeMs);

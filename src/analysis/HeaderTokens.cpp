@@ -2,6 +2,7 @@
 
 #include "analysis/EncodedWord.h"
 #include "analysis/HeaderParser.h"
+#include "analysis/TokenModel.h"
 #include "common/TextCodec.h"
 
 #include <QRegularExpression>
@@ -28,25 +29,52 @@ bool IsCjk(QChar c)
     }
 }
 
+// Where the features go: as texts (to be learnt and kept), or only as the
+// keys the model counts them under (to be scored), which spares building
+// every text. Both see the same features, each once, at most
+// kMaxHeaderTokens of them, each cut at kMaxTokenLength characters.
 class CTokenSink
 {
 public:
-    void Add(const QString& token)
+    explicit CTokenSink(bool keysOnly) : m_bKeysOnly(keysOnly) {}
+
+    void Add(const QString& token) { Add("", token); }
+    void Add(const char* prefix, const QString& value)
     {
-        if (m_tokens.size() >= kMaxHeaderTokens || token.isEmpty())
+        const QLatin1StringView head(prefix);
+        if (head.isEmpty() && value.isEmpty())
             return;
-        const QString bounded = token.size() > kMaxTokenLength ? token.left(kMaxTokenLength) : token;
-        if (!m_seen.contains(bounded)) {
-            m_seen.insert(bounded);
-            m_tokens.append(bounded);
+        const QStringView tail = QStringView(value).left(qMax<qsizetype>(0, kMaxTokenLength - head.size()));
+        if (m_bKeysOnly) {
+            if (m_keys.size() >= kMaxHeaderTokens)
+                return;
+            const quint64 key = CTokenModel::KeyAppend(CTokenModel::KeyAppend(CTokenModel::kKeySeed, head), tail);
+            if (!m_seenKeys.contains(key)) {
+                m_seenKeys.insert(key);
+                m_keys.append(key);
+            }
+            return;
+        }
+        if (m_tokens.size() >= kMaxHeaderTokens)
+            return;
+        QString token;
+        token.reserve(head.size() + tail.size());
+        token.append(head);
+        token.append(tail);
+        if (!m_seen.contains(token)) {
+            m_seen.insert(token);
+            m_tokens.append(token);
         }
     }
-    void Add(const char* prefix, const QString& value) { Add(QLatin1String(prefix) + value); }
-    QStringList Take() { return std::move(m_tokens); }
+    QStringList TakeTokens() { return std::move(m_tokens); }
+    QList<quint64> TakeKeys() { return std::move(m_keys); }
 
 private:
+    bool m_bKeysOnly;
     QSet<QString> m_seen;
     QStringList m_tokens;
+    QSet<quint64> m_seenKeys;
+    QList<quint64> m_keys;
 };
 
 // Words of a decoded text: runs of letters and digits in lower case, and
@@ -117,11 +145,20 @@ QString AddressIn(const QString& value, QString* displayName = nullptr)
             *displayName = value.left(open).trimmed();
         return mb::AsciiLower(value.mid(open + 1, close - open - 1).trimmed());
     }
-    for (const QString& word : value.split(QRegularExpression(QStringLiteral("[\\s,;()\"]+")), Qt::SkipEmptyParts)) {
-        if (word.contains(u'@'))
-            return mb::AsciiLower(word);
-    }
-    return {};
+    // Words end at blanks and at , ; ( ) and quotes.
+    const qsizetype at = value.indexOf(u'@');
+    if (at < 0)
+        return {};
+    auto isEnd = [](QChar c) {
+        return c.isSpace() || c == u',' || c == u';' || c == u'(' || c == u')' || c == u'"';
+    };
+    qsizetype begin = at;
+    while (begin > 0 && !isEnd(value[begin - 1]))
+        --begin;
+    qsizetype end = at;
+    while (end < value.size() && !isEnd(value[end]))
+        ++end;
+    return mb::AsciiLower(value.mid(begin, end - begin));
 }
 
 // "a1b2" -> "a#a#": the shape of an id, runs folded.
@@ -187,9 +224,14 @@ void AddSubject(CTokenSink& sink, const QByteArray& raw)
         if (subject.contains(QLatin1String(mark)))
             sink.Add("s*", QLatin1String(mark));
     }
-    if (subject.contains(QRegularExpression(QStringLiteral("^\\s*(re|fw|fwd|aw)\\s*:"),
-                                            QRegularExpression::CaseInsensitiveOption)))
-        sink.Add(QStringLiteral("s*reply"));
+    {
+        // "Re:", "Fw:", "Fwd:" or "AW:" in front.
+        const QString head = mb::AsciiLower(subject.trimmed().left(8));
+        const qsizetype colon = head.indexOf(u':');
+        const QString word = head.left(colon).trimmed();
+        if (colon > 0 && (word == u"re" || word == u"fw" || word == u"fwd" || word == u"aw"))
+            sink.Add(QStringLiteral("s*reply"));
+    }
     if (subject.contains(u'['))
         sink.Add(QStringLiteral("s*bracket"));
     // The character sets of its encoded words.
@@ -203,29 +245,98 @@ void AddSubject(CTokenSink& sink, const QByteArray& raw)
     sink.Add("s*len:", QString::number(qMin<qsizetype>(subject.size() / 10, 8)));
 }
 
-void AddReceived(CTokenSink& sink, const QString& value)
+bool IsAsciiDigit(char c)
 {
-    static const QRegularExpression hosts(QStringLiteral("\\b(from|by)\\s+([A-Za-z0-9._-]+)"));
-    static const QRegularExpression addresses(QStringLiteral("\\[?(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\]?"));
-    static const QRegularExpression with(QStringLiteral("\\bwith\\s+([A-Za-z0-9]+)"));
-    const QString text = value.left(1000);
-    for (auto it = hosts.globalMatch(text); it.hasNext();) {
-        const auto match = it.next();
-        const QString host = match.captured(2);
-        if (host.contains(u'.'))
-            AddDomain(sink, "rh:", host);
-        else
-            sink.Add("rh*bare:", mb::AsciiLower(host));
+    return c >= '0' && c <= '9';
+}
+
+bool IsAlnum(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || IsAsciiDigit(c);
+}
+
+bool IsHostChar(char c)
+{
+    return IsAlnum(c) || c == '.' || c == '_' || c == '-';
+}
+
+// A Received line, read in one pass over its first 1000 bytes: the hosts
+// named after "from" and "by", the mail protocol after "with", and every
+// dotted IPv4 address with its /24 and /16 networks.
+void AddReceived(CTokenSink& sink, const QByteArray& raw, bool origin = false)
+{
+    const QByteArray text = raw.left(1000);
+    const qsizetype size = text.size();
+    bool withSeen = false;
+    for (qsizetype i = 0; i < size;) {
+        const char c = text[i];
+        if (IsAsciiDigit(c) && (i == 0 || (!IsAsciiDigit(text[i - 1]) && text[i - 1] != '.'))) {
+            // Four groups of one to three digits, dotted.
+            qsizetype j = i;
+            int groups = 0;
+            qsizetype ends[4] = {};
+            while (groups < 4) {
+                const qsizetype start = j;
+                while (j < size && j - start < 4 && IsAsciiDigit(text[j]))
+                    ++j;
+                if (j == start || j - start > 3)
+                    break;
+                ends[groups++] = j;
+                if (groups < 4) {
+                    if (j >= size || text[j] != '.')
+                        break;
+                    ++j;
+                }
+            }
+            if (groups == 4 && (j >= size || !IsAsciiDigit(text[j]))) {
+                sink.Add(origin ? "oip:" : "ip:", QString::fromLatin1(text.mid(i, ends[3] - i)));
+                sink.Add(origin ? "oip:" : "ip:", QString::fromLatin1(text.mid(i, ends[2] - i)));
+                sink.Add(origin ? "oip:" : "ip:", QString::fromLatin1(text.mid(i, ends[1] - i)));
+                i = j;
+                continue;
+            }
+            while (i < size && (IsAsciiDigit(text[i]) || text[i] == '.'))
+                ++i;
+            continue;
+        }
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
+            qsizetype j = i;
+            while (j < size && ((text[j] >= 'a' && text[j] <= 'z') || (text[j] >= 'A' && text[j] <= 'Z')))
+                ++j;
+            const bool boundary = i == 0 || !IsHostChar(text[i - 1]);
+            const QByteArray word = mb::AsciiLower(text.mid(i, j - i));
+            const bool names = boundary && (word == "from" || word == "by");
+            const bool protocol = boundary && !withSeen && word == "with";
+            if ((names || protocol) && j < size && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) {
+                qsizetype k = j;
+                while (k < size && (text[k] == ' ' || text[k] == '\t' || text[k] == '\r' || text[k] == '\n'))
+                    ++k;
+                qsizetype end = k;
+                while (end < size && (protocol ? IsAlnum(text[end]) : IsHostChar(text[end])))
+                    ++end;
+                if (end > k) {
+                    const QString found = QString::fromLatin1(text.mid(k, end - k));
+                    if (protocol) {
+                        withSeen = true;
+                        sink.Add(origin ? "orw:" : "rw:", mb::AsciiLower(found));
+                        i = end;
+                        continue;
+                    }
+                    if (found.contains(u'.'))
+                        AddDomain(sink, origin ? "orh:" : "rh:", found);
+                    else
+                        sink.Add(origin ? "orh*bare:" : "rh*bare:", mb::AsciiLower(found));
+                    // Read on from the name: an address given as the name
+                    // counts as an address too.
+                    i = k;
+                    continue;
+                }
+            }
+            i = j;
+            continue;
+        }
+        ++i;
     }
-    for (auto it = addresses.globalMatch(text); it.hasNext();) {
-        const auto match = it.next();
-        const QString a = match.captured(1), b = match.captured(2), c = match.captured(3), d = match.captured(4);
-        sink.Add("ip:", a + u'.' + b + u'.' + c + u'.' + d);
-        sink.Add("ip:", a + u'.' + b + u'.' + c);
-        sink.Add("ip:", a + u'.' + b);
-    }
-    if (const auto match = with.match(text); match.hasMatch())
-        sink.Add("rw:", mb::AsciiLower(match.captured(1)));
 }
 
 void AddContentType(CTokenSink& sink, const QString& value)
@@ -243,18 +354,22 @@ void AddContentType(CTokenSink& sink, const QString& value)
 
 } // namespace
 
-QStringList HeaderTokens(const QByteArray& header)
+namespace {
+
+void FindFeatures(CTokenSink& sink, const QByteArray& header)
 {
-    CTokenSink sink;
     QList<QPair<QByteArray, QByteArray>> fields = HeaderFields(header);
     if (fields.size() > kMaxFields)
         fields.resize(kMaxFields);
     int received = 0;
+    QByteArray lastReceived;
     bool hasDate = false;
     bool hasMessageId = false;
     QString fromAddress;
     QSet<QByteArray> seen;
-    for (const auto& [writtenName, rawValue] : fields) {
+    for (const auto& field : fields) {
+        const QByteArray& writtenName = field.first;
+        const QByteArray& rawValue = field.second;
         // Which headers a mailer writes tells mailers apart. (How it spells
         // their names and their order said more of the same, and made the
         // judgement worse on a public corpus: the clues must not repeat
@@ -264,7 +379,16 @@ QStringList HeaderTokens(const QByteArray& header)
             sink.Add("h:", QString::fromLatin1(name));
         const bool first = !seen.contains(name);
         seen.insert(name);
-        const QString value = mb::DecodeUtf8OrCp950(rawValue.left(4096));
+        // Decoded only for the fields read as text.
+        QString decoded;
+        bool isDecoded = false;
+        auto valueText = [&]() -> const QString& {
+            if (!isDecoded) {
+                decoded = mb::DecodeUtf8OrCp950(rawValue.left(4096));
+                isDecoded = true;
+            }
+            return decoded;
+        };
         if (name == "subject" && first) {
             AddSubject(sink, rawValue.left(4096));
         } else if (name == "from" && first) {
@@ -273,18 +397,19 @@ QStringList HeaderTokens(const QByteArray& header)
             AddSender(sink, from);
         } else if (name == "received") {
             if (++received <= kMaxReceived)
-                AddReceived(sink, value);
+                AddReceived(sink, rawValue);
+            lastReceived = rawValue;
         } else if ((name == "x-mailer" || name == "user-agent") && first) {
-            AddWords(sink, "x:", value.left(80));
-            sink.Add("x*shape:", Shape(value));
-            sink.Add("x*full:", mb::AsciiLower(value.trimmed()));
+            AddWords(sink, "x:", valueText().left(80));
+            sink.Add("x*shape:", Shape(valueText()));
+            sink.Add("x*full:", mb::AsciiLower(valueText().trimmed()));
         } else if (name == "content-type" && first) {
-            AddContentType(sink, value);
+            AddContentType(sink, valueText());
         } else if (name == "content-transfer-encoding" && first) {
-            sink.Add("cte:", mb::AsciiLower(value.trimmed().left(30)));
+            sink.Add("cte:", mb::AsciiLower(valueText().trimmed().left(30)));
         } else if (name == "message-id" && first) {
             hasMessageId = true;
-            const QString id = AddressIn(value.contains(u'<') ? value : u'<' + value + u'>');
+            const QString id = AddressIn(valueText().contains(u'<') ? valueText() : u'<' + valueText() + u'>');
             const qsizetype at = id.lastIndexOf(u'@');
             if (at < 0) {
                 sink.Add(QStringLiteral("mid*noat"));
@@ -294,29 +419,29 @@ QStringList HeaderTokens(const QByteArray& header)
             }
         } else if ((name == "authentication-results" || name == "received-spf") && first) {
             static const QRegularExpression verdicts(QStringLiteral("\\b(spf|dkim|dmarc|arc)\\s*=\\s*([a-z]+)"));
-            const QString lower = mb::AsciiLower(value.left(2000));
+            const QString lower = mb::AsciiLower(valueText().left(2000));
             for (auto it = verdicts.globalMatch(lower); it.hasNext();) {
                 const auto match = it.next();
                 sink.Add(QStringLiteral("a:") + match.captured(1) + u'=' + match.captured(2));
             }
             if (name == "received-spf")
-                sink.Add("a:spf=", mb::AsciiLower(value.section(u' ', 0, 0)));
+                sink.Add("a:spf=", mb::AsciiLower(valueText().section(u' ', 0, 0)));
         } else if (name == "date" && first) {
             hasDate = true;
             static const QRegularExpression zone(QStringLiteral("([+-]\\d{4}|\\b[A-Z]{2,4}\\b)\\s*(\\(.*\\))?\\s*$"));
             // A date is short; the pattern's comment group must not get to
             // scan a long one from every position.
-            if (const auto match = zone.match(value.trimmed().left(120)); match.hasMatch())
+            if (const auto match = zone.match(valueText().trimmed().left(120)); match.hasMatch())
                 sink.Add("dz:", match.captured(1));
             else
                 sink.Add(QStringLiteral("d*nozone"));
         } else if (name == "to" && first) {
-            const int commas = int(value.count(u',')) + 1;
+            const int commas = int(valueText().count(u',')) + 1;
             sink.Add("t*count:", QString::number(qMin(commas, 6)));
-            const QString lower = mb::AsciiLower(value);
+            const QString lower = mb::AsciiLower(valueText());
             if (lower.contains(QLatin1String("undisclosed")))
                 sink.Add(QStringLiteral("t*undisclosed"));
-            const QString to = AddressIn(value);
+            const QString to = AddressIn(valueText());
             const qsizetype at = to.lastIndexOf(u'@');
             if (at >= 0)
                 AddDomain(sink, "td:", to.mid(at + 1));
@@ -331,13 +456,32 @@ QStringList HeaderTokens(const QByteArray& header)
                 AddDomain(sink, "rtd:", replyTo.mid(at + 1));
         } else if ((name == "x-priority" || name == "x-msmail-priority" || name == "importance" || name == "precedence")
                    && first) {
-            sink.Add(QString::fromLatin1(name) + u':' + mb::AsciiLower(value.trimmed().left(20)));
+            sink.Add(QString::fromLatin1(name) + u':' + mb::AsciiLower(valueText().trimmed().left(20)));
         }
     }
     sink.Add("rcv*count:", QString::number(qMin(received, 8)));
+    // The first hop on record, where the message entered the mail system:
+    // through a mailing list the hops near the top are the list's own.
+    if (received > 1)
+        AddReceived(sink, lastReceived, true);
     if (!hasDate)
         sink.Add(QStringLiteral("d*none"));
     if (!hasMessageId)
         sink.Add(QStringLiteral("mid*none"));
-    return sink.Take();
+}
+
+} // namespace
+
+QStringList HeaderTokens(const QByteArray& header)
+{
+    CTokenSink sink(false);
+    FindFeatures(sink, header);
+    return sink.TakeTokens();
+}
+
+QList<quint64> HeaderKeys(const QByteArray& header)
+{
+    CTokenSink sink(true);
+    FindFeatures(sink, header);
+    return sink.TakeKeys();
 }

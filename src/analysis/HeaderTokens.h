@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 // The features of a header block that the learnt judgement counts, each a
@@ -14,5 +15,8 @@
 // Every feature appears once. The work is linear in the block, and at most
 // kMaxTokens features come out of any block.
 QStringList HeaderTokens(const QByteArray& header);
+// The same features as the keys the model counts them under
+// (CTokenModel::Keys(HeaderTokens(header)), without building their texts).
+QList<quint64> HeaderKeys(const QByteArray& header);
 
 inline constexpr int kMaxHeaderTokens = 2000;

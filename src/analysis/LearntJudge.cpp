@@ -25,7 +25,7 @@ bool CLearntJudge::IsReady() const
 const QList<quint64>& CLearntJudge::KeysOf(const QString& account, const QByteArray& uid, const QByteArray& header)
 {
     if (uid.isEmpty()) {
-        m_scratch = CTokenModel::Keys(HeaderTokens(header));
+        m_scratch = HeaderKeys(header);
         return m_scratch;
     }
     const QString key = MessageKey(account, uid);
@@ -34,7 +34,7 @@ const QList<quint64>& CLearntJudge::KeysOf(const QString& account, const QByteAr
         return *it;
     if (m_keys.size() >= kMaxRememberedMessages)
         m_keys.clear();
-    return *m_keys.insert(key, CTokenModel::Keys(HeaderTokens(header)));
+    return *m_keys.insert(key, HeaderKeys(header));
 }
 
 double CLearntJudge::Score(const QString& account, const QByteArray& uid, const QByteArray& header)

@@ -25,12 +25,25 @@ double ChiSquaredTail(double x2, int freedom)
 
 } // namespace
 
-quint64 CTokenModel::Key(QStringView token)
+namespace {
+constexpr quint64 kFnvPrime = 1099511628211ull;
+} // namespace
+
+quint64 CTokenModel::KeyAppend(quint64 hash, QStringView text)
 {
-    quint64 hash = 14695981039346656037ull;
-    for (QChar c : token) {
-        hash = (hash ^ (c.unicode() & 0xFF)) * 1099511628211ull;
-        hash = (hash ^ (c.unicode() >> 8)) * 1099511628211ull;
+    // FNV-1a over the UTF-16 code units, low byte first.
+    for (QChar c : text) {
+        hash = (hash ^ (c.unicode() & 0xFF)) * kFnvPrime;
+        hash = (hash ^ (c.unicode() >> 8)) * kFnvPrime;
+    }
+    return hash;
+}
+
+quint64 CTokenModel::KeyAppend(quint64 hash, QLatin1StringView text)
+{
+    for (char c : text) {
+        hash = (hash ^ quint8(c)) * kFnvPrime;
+        hash *= kFnvPrime; // the high byte, always 0
     }
     return hash;
 }

@@ -35,7 +35,12 @@ public:
     // looking up a number is cheaper than a text, and a message's keys can
     // be found once, when its header arrives. Two features sharing a key is
     // a chance of about one in 10^10 among a million features.
-    static quint64 Key(QStringView token);
+    static quint64 Key(QStringView token) { return KeyAppend(kKeySeed, token); }
+    // The key of a text given in parts: Key(a + b) is
+    // KeyAppend(KeyAppend(kKeySeed, a), b).
+    static constexpr quint64 kKeySeed = 14695981039346656037ull;
+    static quint64 KeyAppend(quint64 hash, QStringView text);
+    static quint64 KeyAppend(quint64 hash, QLatin1StringView text);
     static QList<quint64> Keys(const QStringList& tokens);
 
     // Adds (or with `times` = -1 takes back) one message's features.

@@ -61,6 +61,8 @@ private slots:
         for (const QString& token : absent)
             QVERIFY2(!tokens.contains(token), qPrintable(token));
         QCOMPARE(QSet<QString>(tokens.begin(), tokens.end()).size(), tokens.size()); // each once
+        // Scoring finds the same features as keys, without their texts.
+        QCOMPARE(HeaderKeys(header), CTokenModel::Keys(tokens));
     }
 
     void hostileBlockIsBounded()
@@ -69,7 +71,9 @@ private slots:
         for (int i = 0; i < 20000; ++i)
             header += "X-H" + QByteArray::number(i) + ": " + QByteArray::number(i) + "\r\n";
         header += "Subject: " + QByteArray("word ").repeated(50000) + "\r\n";
-        QVERIFY(HeaderTokens(header).size() <= kMaxHeaderTokens);
+        const QStringList tokens = HeaderTokens(header);
+        QVERIFY(tokens.size() <= kMaxHeaderTokens);
+        QCOMPARE(HeaderKeys(header), CTokenModel::Keys(tokens));
     }
 
     void learningAndUnlearningLeavesTheModelAsBefore()

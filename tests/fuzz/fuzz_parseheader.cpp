@@ -5,6 +5,7 @@
 #include "analysis/HeaderTokens.h"
 #include "analysis/Pop3Message.h"
 #include "analysis/SpamJudge.h"
+#include "analysis/TokenModel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -21,7 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const CSpamJudge judge({QStringLiteral("free"), QStringLiteral("免費")}, {QStringLiteral("spam.example")},
                                   {QStringLiteral("friend@")});
     (void)judge.IsSpam(message.m_strSubject, message.m_strFrom);
-    if (HeaderTokens(input).size() > kMaxHeaderTokens)
+    const QStringList tokens = HeaderTokens(input);
+    if (tokens.size() > kMaxHeaderTokens)
+        __builtin_trap();
+    // Scoring must see exactly the features that learning keeps.
+    if (HeaderKeys(input) != CTokenModel::Keys(tokens))
         __builtin_trap();
     return 0;
 }
