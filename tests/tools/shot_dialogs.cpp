@@ -77,6 +77,7 @@ int main(int argc, char* argv[])
         options.m_bAutoPurge = 1;
         options.m_bAutoReceive = 1;
         options.m_nInterval = 10;
+        options.SetLearning(QStringLiteral("判斷準確度：96%（最近 500 封）"), []() -> std::optional<QString> { return std::nullopt; });
         options.move(100, 100);
         return options.exec() >= 0 ? 0 : 1;
     }

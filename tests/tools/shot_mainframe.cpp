@@ -3,10 +3,13 @@
 //   menu     a row's header shown and the mail menu open (the default);
 //   tooltip  a ticked row selected, its reason as a tool tip and above the header;
 //   balloon  a timed run that deletes spam, and the tray's balloon (needs a
-//            tray host: SHOT_TRAY=1 scripts/screenshot.sh ...).
+//            tray host: SHOT_TRAY=1 scripts/screenshot.sh ...);
+//   learnt   a judgement that has learnt enough, every row with its score,
+//            and an offer no list knows ticked by learning, its reason shown.
 // Quits by itself.
 //
 //   shot_mainframe [SECONDS] [menu|tooltip|balloon]
+#include "analysis/LearntJudge.h"
 #include "app/AppFont.h"
 #include "data/AppSettings.h"
 #include "data/PasswordScrambler.h"
@@ -16,6 +19,7 @@
 #include "uikit/Resources.h"
 
 #include "DovecotServer.h"
+#include "LearningSamples.h"
 #include "PreviewFakes.h"
 #include "SampleMailbox.h"
 
@@ -77,6 +81,26 @@ int main(int argc, char* argv[])
         QTimer::singleShot(500, &frame, [&frame]() {
             frame.OnSelectAccount(4001);
             frame.Timed().RunNow();
+        });
+    } else if (mode == QLatin1String("learnt")) {
+        QList<CLearntJudge::Decision> decisions;
+        for (int i = 0; i < 20; ++i) {
+            decisions.append({QStringLiteral("shot"), "s" + QByteArray::number(i), HeaderBlockOf(SpamLikeMessage(i)), true});
+            decisions.append({QStringLiteral("shot"), "w" + QByteArray::number(i), HeaderBlockOf(WantedLikeMessage(i)), false});
+        }
+        frame.Learnt().Teach(decisions);
+        server.Deliver(QStringLiteral("demo"), WantedLikeMessage(77));
+        server.Deliver(QStringLiteral("demo"), SpamLikeMessage(78));
+        QTimer::singleShot(200, &frame, [&frame]() {
+            frame.OnSelectAccount(4001);
+            frame.OnReceiveMail();
+            CSkimmerView* view = frame.View();
+            int row = view->RowCount() - 1;
+            QTreeWidgetItem* item = view->topLevelItem(row);
+            view->setCurrentItem(item);
+            item->setSelected(true);
+            const QPoint at = view->viewport()->mapToGlobal(view->visualItemRect(item).center());
+            QTimer::singleShot(300, view, [view, item, at]() { QToolTip::showText(at, item->toolTip(0), view); });
         });
     } else if (mode == QLatin1String("tooltip")) {
         QTimer::singleShot(200, &frame, [&frame]() {
