@@ -356,6 +356,14 @@ void AddContentType(CTokenSink& sink, const QString& value)
 
 namespace {
 
+// List-*, and what list servers add beside them (RFC 2369, RFC 2919 and
+// common practice).
+bool IsMailingListHeader(const QByteArray& name)
+{
+    return name.startsWith("list-") || name == "x-mailman-version" || name == "x-beenthere" || name == "errors-to"
+        || name == "sender" || name == "precedence" || name == "mailing-list" || name == "x-mailing-list";
+}
+
 void FindFeatures(CTokenSink& sink, const QByteArray& header)
 {
     QList<QPair<QByteArray, QByteArray>> fields = HeaderFields(header);
@@ -363,6 +371,7 @@ void FindFeatures(CTokenSink& sink, const QByteArray& header)
         fields.resize(kMaxFields);
     int received = 0;
     QByteArray lastReceived;
+    bool mailingList = false;
     bool hasDate = false;
     bool hasMessageId = false;
     QString fromAddress;
@@ -373,9 +382,12 @@ void FindFeatures(CTokenSink& sink, const QByteArray& header)
         // Which headers a mailer writes tells mailers apart. (How it spells
         // their names and their order said more of the same, and made the
         // judgement worse on a public corpus: the clues must not repeat
-        // each other.)
+        // each other.) The headers a mailing list adds always come
+        // together: they count as one.
         const QByteArray name = mb::AsciiLower(writtenName);
-        if (name.size() <= 40)
+        if (IsMailingListHeader(name))
+            mailingList = true;
+        else if (name.size() <= 40)
             sink.Add("h:", QString::fromLatin1(name));
         const bool first = !seen.contains(name);
         seen.insert(name);
@@ -400,9 +412,10 @@ void FindFeatures(CTokenSink& sink, const QByteArray& header)
                 AddReceived(sink, rawValue);
             lastReceived = rawValue;
         } else if ((name == "x-mailer" || name == "user-agent") && first) {
-            AddWords(sink, "x:", valueText().left(80));
-            sink.Add("x*shape:", Shape(valueText()));
-            sink.Add("x*full:", mb::AsciiLower(valueText().trimmed()));
+            // The mailer as one clue, version and all: its words, or the
+            // shape of its name, beside it only repeat it (4 to 6 points of
+            // recall lower on a public corpus).
+            sink.Add("x:", mb::AsciiLower(valueText().simplified()));
         } else if (name == "content-type" && first) {
             AddContentType(sink, valueText());
         } else if (name == "content-transfer-encoding" && first) {
@@ -460,6 +473,8 @@ void FindFeatures(CTokenSink& sink, const QByteArray& header)
         }
     }
     sink.Add("rcv*count:", QString::number(qMin(received, 8)));
+    if (mailingList)
+        sink.Add(QStringLiteral("h*list"));
     // The first hop on record, where the message entered the mail system:
     // through a mailing list the hops near the top are the list's own.
     if (received > 1)

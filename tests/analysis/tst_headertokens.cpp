@@ -43,9 +43,18 @@ private slots:
         QTest::newRow("mailer, type, charset, id, authentication")
             << QByteArray("X-Mailer: Microsoft Outlook Express 6.00\r\nContent-Type: text/html; charset=\"GB2312\"\r\n"
                           "Message-ID: <abc123@relay.example.net>\r\nAuthentication-Results: mx; spf=fail dkim=none\r\n")
-            << QStringList{"x:microsoft", "x:outlook", "ct:text/html", "cs:gb2312", "mid:relay.example.net",
+            << QStringList{"x:microsoft outlook express 6.00", "ct:text/html", "cs:gb2312", "mid:relay.example.net",
                            "mid:example.net", "a:spf=fail", "a:dkim=none", "h:x-mailer", "d*none"}
-            << QStringList{"mid*none"};
+            << QStringList{"mid*none", "x:microsoft", "x:outlook"};
+        // A mailing list's headers come together: one clue, not ten. The
+        // first hop on record counts on its own (where the message entered).
+        QTest::newRow("mailing list, first hop")
+            << QByteArray("Received: from list.example.org (list.example.org [192.0.2.1]) by mx.example.com\r\n"
+                          "Received: from [198.51.100.9] (helo=xqzvv) by list.example.org with smtp\r\n"
+                          "List-Id: <talk.example.org>\r\nList-Post: <mailto:talk@example.org>\r\n"
+                          "X-Mailman-Version: 2.0\r\nPrecedence: bulk\r\n")
+            << QStringList{"h*list", "precedence:bulk", "oip:198.51.100.9", "orw:smtp", "ip:192.0.2.1", "rcv*count:2"}
+            << QStringList{"h:list-id", "h:list-post", "h:x-mailman-version", "h:precedence", "oip:192.0.2.1"};
         QTest::newRow("only the header block counts")
             << QByteArray("Subject: hi\r\n\r\nSubject: body\r\nFrom: x@y\r\n")
             << QStringList{"s:hi"} << QStringList{"s:body", "h:from"};
