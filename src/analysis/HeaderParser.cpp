@@ -7,6 +7,8 @@
 
 #include <QByteArrayView>
 
+#include <cstring>
+
 namespace {
 
 struct Fields
@@ -88,20 +90,72 @@ void Collect(const QByteArray& header, Fields& fields)
 
 } // namespace
 
+// Where the first empty line starts ("\r\n\r\n" or "\n\n"), or -1: one pass
+// from line feed to line feed.
+qsizetype FindBlankLine(const QByteArray& text)
+{
+    const char* data = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype q = 0; q < size;) {
+        const void* found = std::memchr(data + q, '\n', size_t(size - q));
+        if (!found)
+            break;
+        q = static_cast<const char*>(found) - data;
+        if (q + 1 < size && data[q + 1] == '\n')
+            return q;
+        if (q > 0 && data[q - 1] == '\r' && q + 2 < size && data[q + 1] == '\r' && data[q + 2] == '\n')
+            return q - 1;
+        ++q;
+    }
+    return -1;
+}
+
 QList<QPair<QByteArray, QByteArray>> HeaderFields(const QByteArray& text)
 {
-    qsizetype blank = text.indexOf("\r\n\r\n");
-    const qsizetype lfBlank = text.indexOf("\n\n");
-    if (lfBlank >= 0 && (blank < 0 || lfBlank < blank))
-        blank = lfBlank;
-    const QByteArray header = blank < 0 ? text : text.left(blank + 1);
+    // The lines of UnfoldedLines, read as views: only a folded field is
+    // copied together, and only names and values are made.
+    const qsizetype blank = FindBlankLine(text);
+    const QByteArrayView header = QByteArrayView(text).first(blank < 0 ? text.size() : blank + 1);
     QList<QPair<QByteArray, QByteArray>> fields;
-    for (const QByteArray& line : UnfoldedLines(header)) {
+    auto take = [&fields](QByteArrayView line) {
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
+            return;
+        QByteArrayView value = line.sliced(colon + 1);
+        while (!value.isEmpty() && mb::IsWhiteSpace(value.front()))
+            value = value.sliced(1);
+        fields.append({line.first(colon).trimmed().toByteArray(), value.toByteArray()});
+    };
+    QByteArrayView current;  // the logical line so far, when it is one physical line
+    QByteArray joined;       // the logical line so far, when it was folded
+    bool folded = false;
+    bool any = false;
+    qsizetype pos = 0;
+    while (pos < header.size()) {
+        qsizetype end = header.indexOf('\n', pos);
+        const qsizetype next = end < 0 ? header.size() : end + 1;
+        if (end < 0)
+            end = header.size();
+        QByteArrayView line = header.sliced(pos, end - pos);
+        while (line.endsWith('\r'))
+            line.chop(1);
+        pos = next;
+        if (!line.isEmpty() && IsSpaceOrTab(line.front()) && any) {
+            if (!folded) {
+                joined = current.toByteArray();
+                folded = true;
+            }
+            joined += line;
             continue;
-        fields.append({line.left(colon).trimmed(), TrimLeading(line.mid(colon + 1))});
+        }
+        if (any)
+            take(folded ? QByteArrayView(joined) : current);
+        current = line;
+        folded = false;
+        any = true;
     }
+    if (any)
+        take(folded ? QByteArrayView(joined) : current);
     return fields;
 }
 

@@ -6,6 +6,7 @@
 #include "common/TextCodec.h"
 
 #include <QRegularExpression>
+#include <QHash>
 #include <QSet>
 
 namespace {
@@ -36,7 +37,14 @@ bool IsCjk(QChar c)
 class CTokenSink
 {
 public:
-    explicit CTokenSink(bool keysOnly) : m_bKeysOnly(keysOnly) {}
+    explicit CTokenSink(bool keysOnly) : m_bKeysOnly(keysOnly)
+    {
+        // A usual header block has a hundred features or so.
+        if (keysOnly) {
+            m_seenKeys.reserve(256);
+            m_keys.reserve(256);
+        }
+    }
 
     void Add(const QString& token) { Add("", token); }
     void Add(const char* prefix, const QString& value)
@@ -122,17 +130,31 @@ void AddWords(CTokenSink& sink, const char* prefix, const QString& text, bool pa
 }
 
 // The last two and three labels of a host name, and the whole.
-void AddDomain(CTokenSink& sink, const char* prefix, QString host)
+void AddDomain(CTokenSink& sink, const char* prefix, const QString& text)
 {
-    host = mb::AsciiLower(host.trimmed());
+    QString host = mb::AsciiLower(text.trimmed());
     while (host.endsWith(u'.'))
         host.chop(1);
     if (host.isEmpty())
         return;
     sink.Add(prefix, host);
-    const QStringList labels = host.split(u'.', Qt::SkipEmptyParts);
-    for (qsizetype keep = 2; keep <= 3 && keep < labels.size(); ++keep)
-        sink.Add(prefix, labels.mid(labels.size() - keep).join(u'.'));
+    if (host.startsWith(u'.') || host.contains(QLatin1String(".."))) {
+        // Empty labels do not count.
+        const QStringList labels = host.split(u'.', Qt::SkipEmptyParts);
+        for (qsizetype keep = 2; keep <= 3 && keep < labels.size(); ++keep)
+            sink.Add(prefix, labels.mid(labels.size() - keep).join(u'.'));
+        return;
+    }
+    // The last two labels when there are at least three, the last three
+    // when there are at least four: what follows the second and the third
+    // dot from the end.
+    qsizetype dot = host.lastIndexOf(u'.');
+    for (int keep = 2; keep <= 3 && dot > 0; ++keep) {
+        dot = host.lastIndexOf(u'.', dot - 1);
+        if (dot < 0)
+            break;
+        sink.Add(prefix, host.mid(dot + 1));
+    }
 }
 
 // The address inside the last <...>, or the first word with an @.
@@ -265,7 +287,7 @@ bool IsHostChar(char c)
 // dotted IPv4 address with its /24 and /16 networks.
 void AddReceived(CTokenSink& sink, const QByteArray& raw, bool origin = false)
 {
-    const QByteArray text = raw.left(1000);
+    const QByteArrayView text = QByteArrayView(raw).first(qMin<qsizetype>(raw.size(), 1000));
     const qsizetype size = text.size();
     bool withSeen = false;
     for (qsizetype i = 0; i < size;) {
@@ -289,9 +311,9 @@ void AddReceived(CTokenSink& sink, const QByteArray& raw, bool origin = false)
                 }
             }
             if (groups == 4 && (j >= size || !IsAsciiDigit(text[j]))) {
-                sink.Add(origin ? "oip:" : "ip:", QString::fromLatin1(text.mid(i, ends[3] - i)));
-                sink.Add(origin ? "oip:" : "ip:", QString::fromLatin1(text.mid(i, ends[2] - i)));
-                sink.Add(origin ? "oip:" : "ip:", QString::fromLatin1(text.mid(i, ends[1] - i)));
+                sink.Add(origin ? "oip:" : "ip:", QString::fromLatin1(text.sliced(i, ends[3] - i)));
+                sink.Add(origin ? "oip:" : "ip:", QString::fromLatin1(text.sliced(i, ends[2] - i)));
+                sink.Add(origin ? "oip:" : "ip:", QString::fromLatin1(text.sliced(i, ends[1] - i)));
                 i = j;
                 continue;
             }
@@ -304,9 +326,10 @@ void AddReceived(CTokenSink& sink, const QByteArray& raw, bool origin = false)
             while (j < size && ((text[j] >= 'a' && text[j] <= 'z') || (text[j] >= 'A' && text[j] <= 'Z')))
                 ++j;
             const bool boundary = i == 0 || !IsHostChar(text[i - 1]);
-            const QByteArray word = mb::AsciiLower(text.mid(i, j - i));
-            const bool names = boundary && (word == "from" || word == "by");
-            const bool protocol = boundary && !withSeen && word == "with";
+            const QByteArrayView word = text.sliced(i, j - i);
+            auto is = [&word](QByteArrayView what) { return word.compare(what, Qt::CaseInsensitive) == 0; };
+            const bool names = boundary && (is("from") || is("by"));
+            const bool protocol = boundary && !withSeen && is("with");
             if ((names || protocol) && j < size && (text[j] == ' ' || text[j] == '\t' || text[j] == '\r' || text[j] == '\n')) {
                 qsizetype k = j;
                 while (k < size && (text[k] == ' ' || text[k] == '\t' || text[k] == '\r' || text[k] == '\n'))
@@ -315,7 +338,7 @@ void AddReceived(CTokenSink& sink, const QByteArray& raw, bool origin = false)
                 while (end < size && (protocol ? IsAlnum(text[end]) : IsHostChar(text[end])))
                     ++end;
                 if (end > k) {
-                    const QString found = QString::fromLatin1(text.mid(k, end - k));
+                    const QString found = QString::fromLatin1(text.sliced(k, end - k));
                     if (protocol) {
                         withSeen = true;
                         sink.Add(origin ? "orw:" : "rw:", mb::AsciiLower(found));
@@ -355,6 +378,36 @@ void AddContentType(CTokenSink& sink, const QString& value)
 } // namespace
 
 namespace {
+
+// The fields read for more than their presence.
+enum class FieldKind {
+    Other, Subject, From, Received, Mailer, ContentType, TransferEncoding, MessageId, Authentication, ReceivedSpf,
+    Date, To, ReplyTo, Priority
+};
+
+FieldKind KindOf(const QByteArray& name)
+{
+    static const QHash<QByteArray, FieldKind> kinds = {
+        {"subject", FieldKind::Subject},
+        {"from", FieldKind::From},
+        {"received", FieldKind::Received},
+        {"x-mailer", FieldKind::Mailer},
+        {"user-agent", FieldKind::Mailer},
+        {"content-type", FieldKind::ContentType},
+        {"content-transfer-encoding", FieldKind::TransferEncoding},
+        {"message-id", FieldKind::MessageId},
+        {"authentication-results", FieldKind::Authentication},
+        {"received-spf", FieldKind::ReceivedSpf},
+        {"date", FieldKind::Date},
+        {"to", FieldKind::To},
+        {"reply-to", FieldKind::ReplyTo},
+        {"x-priority", FieldKind::Priority},
+        {"x-msmail-priority", FieldKind::Priority},
+        {"importance", FieldKind::Priority},
+        {"precedence", FieldKind::Priority},
+    };
+    return kinds.value(name, FieldKind::Other);
+}
 
 // List-*, and what list servers add beside them (RFC 2369, RFC 2919 and
 // common practice).
@@ -401,26 +454,27 @@ void FindFeatures(CTokenSink& sink, const QByteArray& header)
             }
             return decoded;
         };
-        if (name == "subject" && first) {
+        const FieldKind kind = KindOf(name);
+        if (kind == FieldKind::Subject && first) {
             AddSubject(sink, rawValue.left(4096));
-        } else if (name == "from" && first) {
+        } else if (kind == FieldKind::From && first) {
             const QString from = DecodeEncodedWord(rawValue.left(4096));
             fromAddress = AddressIn(from);
             AddSender(sink, from);
-        } else if (name == "received") {
+        } else if (kind == FieldKind::Received) {
             if (++received <= kMaxReceived)
                 AddReceived(sink, rawValue);
             lastReceived = rawValue;
-        } else if ((name == "x-mailer" || name == "user-agent") && first) {
+        } else if (kind == FieldKind::Mailer && first) {
             // The mailer as one clue, version and all: its words, or the
             // shape of its name, beside it only repeat it (4 to 6 points of
             // recall lower on a public corpus).
             sink.Add("x:", mb::AsciiLower(valueText().simplified()));
-        } else if (name == "content-type" && first) {
+        } else if (kind == FieldKind::ContentType && first) {
             AddContentType(sink, valueText());
-        } else if (name == "content-transfer-encoding" && first) {
+        } else if (kind == FieldKind::TransferEncoding && first) {
             sink.Add("cte:", mb::AsciiLower(valueText().trimmed().left(30)));
-        } else if (name == "message-id" && first) {
+        } else if (kind == FieldKind::MessageId && first) {
             hasMessageId = true;
             const QString id = AddressIn(valueText().contains(u'<') ? valueText() : u'<' + valueText() + u'>');
             const qsizetype at = id.lastIndexOf(u'@');
@@ -430,16 +484,16 @@ void FindFeatures(CTokenSink& sink, const QByteArray& header)
                 AddDomain(sink, "mid:", id.mid(at + 1));
                 sink.Add("mid*shape:", Shape(id.left(at)));
             }
-        } else if ((name == "authentication-results" || name == "received-spf") && first) {
+        } else if ((kind == FieldKind::Authentication || kind == FieldKind::ReceivedSpf) && first) {
             static const QRegularExpression verdicts(QStringLiteral("\\b(spf|dkim|dmarc|arc)\\s*=\\s*([a-z]+)"));
             const QString lower = mb::AsciiLower(valueText().left(2000));
             for (auto it = verdicts.globalMatch(lower); it.hasNext();) {
                 const auto match = it.next();
                 sink.Add(QStringLiteral("a:") + match.captured(1) + u'=' + match.captured(2));
             }
-            if (name == "received-spf")
+            if (kind == FieldKind::ReceivedSpf)
                 sink.Add("a:spf=", mb::AsciiLower(valueText().section(u' ', 0, 0)));
-        } else if (name == "date" && first) {
+        } else if (kind == FieldKind::Date && first) {
             hasDate = true;
             static const QRegularExpression zone(QStringLiteral("([+-]\\d{4}|\\b[A-Z]{2,4}\\b)\\s*(\\(.*\\))?\\s*$"));
             // A date is short; the pattern's comment group must not get to
@@ -448,7 +502,7 @@ void FindFeatures(CTokenSink& sink, const QByteArray& header)
                 sink.Add("dz:", match.captured(1));
             else
                 sink.Add(QStringLiteral("d*nozone"));
-        } else if (name == "to" && first) {
+        } else if (kind == FieldKind::To && first) {
             const int commas = int(valueText().count(u',')) + 1;
             sink.Add("t*count:", QString::number(qMin(commas, 6)));
             const QString lower = mb::AsciiLower(valueText());
@@ -460,15 +514,14 @@ void FindFeatures(CTokenSink& sink, const QByteArray& header)
                 AddDomain(sink, "td:", to.mid(at + 1));
             if (!to.isEmpty() && to == fromAddress)
                 sink.Add(QStringLiteral("t*self"));
-        } else if (name == "reply-to" && first) {
+        } else if (kind == FieldKind::ReplyTo && first) {
             const QString replyTo = AddressIn(DecodeEncodedWord(rawValue.left(4096)));
             if (!replyTo.isEmpty() && replyTo != fromAddress)
                 sink.Add(QStringLiteral("rt*differs"));
             const qsizetype at = replyTo.lastIndexOf(u'@');
             if (at >= 0)
                 AddDomain(sink, "rtd:", replyTo.mid(at + 1));
-        } else if ((name == "x-priority" || name == "x-msmail-priority" || name == "importance" || name == "precedence")
-                   && first) {
+        } else if (kind == FieldKind::Priority && first) {
             sink.Add(QString::fromLatin1(name) + u':' + mb::AsciiLower(valueText().trimmed().left(20)));
         }
     }

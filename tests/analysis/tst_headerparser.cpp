@@ -81,6 +81,35 @@ private slots:
         QCOMPARE(message.m_strSubject, QStringLiteral("s"));
         QCOMPARE(message.m_strRest, QByteArray("body line\r\nSubject: not a header\r\n"));
     }
+
+    // Every field of the block with its name as written, unfolded, up to the
+    // first empty line of either kind.
+    void allFields_data()
+    {
+        using Fields = QList<QPair<QByteArray, QByteArray>>;
+        QTest::addColumn<QByteArray>("header");
+        QTest::addColumn<Fields>("expected");
+        QTest::newRow("plain") << QByteArray("Subject: a\r\nX-Thing:  b \r\n")
+                               << Fields{{"Subject", "a"}, {"X-Thing", "b "}};
+        QTest::newRow("folded, empty first line")
+            << QByteArray("Subject:\r\n\t hello\r\n  world\r\nFrom: x\r\n")
+            << Fields{{"Subject", "hello  world"}, {"From", "x"}};
+        QTest::newRow("stops at the first empty line")
+            << QByteArray("A: 1\n\nB: 2\r\n\r\nC: 3\r\n") << Fields{{"A", "1"}};
+        QTest::newRow("CRLF blank before an LF one")
+            << QByteArray("A: 1\r\n\r\nB: 2\n\nC: 3\n") << Fields{{"A", "1"}};
+        QTest::newRow("no colon, name with blanks, stray CRs")
+            << QByteArray("garbage\r\n Name : v\r\r\n:novalue\r\nB:\r") << Fields{{"garbage Name", "v"}, {"B", ""}};
+        QTest::newRow("folding before any field") << QByteArray(" Lead: x\r\nA: y") << Fields{{"Lead", "x"}, {"A", "y"}};
+        QTest::newRow("empty") << QByteArray() << Fields{};
+    }
+    void allFields()
+    {
+        using Fields = QList<QPair<QByteArray, QByteArray>>;
+        QFETCH(QByteArray, header);
+        QFETCH(Fields, expected);
+        QCOMPARE(HeaderFields(header), expected);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestHeaderParser)
