@@ -74,6 +74,26 @@ public:
             m_tokens.append(token);
         }
     }
+    // A value in Latin-1 (header names, addresses): no text is made for it
+    // when only keys are wanted.
+    void Add(const char* prefix, QLatin1StringView value)
+    {
+        if (!m_bKeysOnly) {
+            Add(prefix, QString(value));
+            return;
+        }
+        const QLatin1StringView head(prefix);
+        if (head.isEmpty() && value.isEmpty())
+            return;
+        if (m_keys.size() >= kMaxHeaderTokens)
+            return;
+        const QLatin1StringView tail = value.left(qMax<qsizetype>(0, kMaxTokenLength - head.size()));
+        const quint64 key = CTokenModel::KeyAppend(CTokenModel::KeyAppend(CTokenModel::kKeySeed, head), tail);
+        if (!m_seenKeys.contains(key)) {
+            m_seenKeys.insert(key);
+            m_keys.append(key);
+        }
+    }
     QStringList TakeTokens() { return std::move(m_tokens); }
     QList<quint64> TakeKeys() { return std::move(m_keys); }
 
@@ -311,9 +331,9 @@ void AddReceived(CTokenSink& sink, const QByteArray& raw, bool origin = false)
                 }
             }
             if (groups == 4 && (j >= size || !IsAsciiDigit(text[j]))) {
-                sink.Add(origin ? "oip:" : "ip:", QString::fromLatin1(text.sliced(i, ends[3] - i)));
-                sink.Add(origin ? "oip:" : "ip:", QString::fromLatin1(text.sliced(i, ends[2] - i)));
-                sink.Add(origin ? "oip:" : "ip:", QString::fromLatin1(text.sliced(i, ends[1] - i)));
+                sink.Add(origin ? "oip:" : "ip:", QLatin1StringView(text.sliced(i, ends[3] - i)));
+                sink.Add(origin ? "oip:" : "ip:", QLatin1StringView(text.sliced(i, ends[2] - i)));
+                sink.Add(origin ? "oip:" : "ip:", QLatin1StringView(text.sliced(i, ends[1] - i)));
                 i = j;
                 continue;
             }
@@ -441,7 +461,7 @@ void FindFeatures(CTokenSink& sink, const QByteArray& header)
         if (IsMailingListHeader(name))
             mailingList = true;
         else if (name.size() <= 40)
-            sink.Add("h:", QString::fromLatin1(name));
+            sink.Add("h:", QLatin1StringView(name));
         const bool first = !seen.contains(name);
         seen.insert(name);
         // Decoded only for the fields read as text.

@@ -45,6 +45,12 @@ double CLearntJudge::Score(const QString& account, const QByteArray& uid, const 
     return m_model.Score(KeysOf(account, uid, header));
 }
 
+void CLearntJudge::Prepare(const QString& account, const QByteArray& uid, const QByteArray& header)
+{
+    if (m_bEnabled && !uid.isEmpty() && (m_model.SpamCount() > 0 || m_model.HamCount() > 0))
+        KeysOf(account, uid, header);
+}
+
 bool CLearntJudge::Teach(const QList<Decision>& decisions)
 {
     const bool ready = IsReady();

@@ -41,6 +41,10 @@ public:
 
     // The score of a message, 0 (wanted) to 1 (spam).
     double Score(const QString& account, const QByteArray& uid, const QByteArray& header);
+    // Finds a message's features now, as its header arrives, so that
+    // scoring the whole list later only looks them up (and a far server's
+    // replies keep arriving meanwhile).
+    void Prepare(const QString& account, const QByteArray& uid, const QByteArray& header);
 
     // One decision of the user about a message.
     struct Decision

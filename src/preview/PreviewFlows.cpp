@@ -271,6 +271,8 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
                         break;
                     }
                 }
+                if (m_pLearnt)
+                    m_pLearnt->Prepare(m_strRowsAccount, ids.value(n), message.m_strRaw);
                 const int row = n - 1;
                 const QString shownSize = row < sizes.size() ? FormatSizeKB(sizes[row]) : QString();
                 m_rows.AppendRow(message.m_strSubject, message.m_strFrom,
