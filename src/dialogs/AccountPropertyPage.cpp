@@ -39,7 +39,7 @@ const char* const kSecurityNames[] = {"自動", "SSL/TLS", "不加密"};
 CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
     : QWidget(parent), m_editPassword(new CPasswordEdit(this)), m_pName(NamedEdit("name", this)),
       m_pPicture(new QLabel(this)), m_pUp(new QToolButton(this)), m_pDown(new QToolButton(this)),
-      m_pServer(NamedEdit("server", this)), m_pSecurity(new QComboBox(this)), m_pPort(NamedEdit("port", this)),
+      m_pServer(NamedEdit("server", this)), m_pProtocol(new QComboBox(this)), m_pSecurity(new QComboBox(this)), m_pPort(NamedEdit("port", this)),
       m_pApop(new QCheckBox(QStringLiteral("使用 APOP 登入(&A)"), this)), m_pTimeout(NamedEdit("timeout", this)),
       m_pUser(NamedEdit("user", this))
 {
@@ -58,6 +58,17 @@ CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
     connect(m_pUp, &QToolButton::clicked, this, [this]() { StepPicture(-1); });
     connect(m_pDown, &QToolButton::clicked, this, [this]() { StepPicture(+1); });
 
+    m_pProtocol->setObjectName(QStringLiteral("protocol"));
+    m_pProtocol->addItems({QStringLiteral("POP3"), QStringLiteral("IMAP")}); // the order of MailProtocol
+    m_pProtocol->setToolTip(QStringLiteral("POP3：預設連接埠 110（SSL/TLS 為 995）；IMAP：預設連接埠 143（SSL/TLS 為 993）"));
+    connect(m_pProtocol, &QComboBox::currentIndexChanged, this, [this]() {
+        // APOP is a POP3 login.
+        const bool imap = m_pProtocol->currentIndex() == int(MailProtocol::Imap);
+        m_pApop->setEnabled(!imap);
+        if (imap)
+            m_pApop->setChecked(false);
+        ShowDefaultPort();
+    });
     m_pSecurity->setObjectName(QStringLiteral("security"));
     for (const char* name : kSecurityNames)
         m_pSecurity->addItem(QString::fromUtf8(name));
@@ -88,6 +99,14 @@ CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
     timeoutRow->addWidget(new QLabel(QStringLiteral("秒（最長 %1 秒）").arg(CPop3Account::kMaxTimeout), this));
     timeoutRow->addStretch();
     auto* securityRow = new QHBoxLayout;
+    auto* protocolLabel = new QLabel(QStringLiteral("通訊協定(&O)："), this);
+    protocolLabel->setBuddy(m_pProtocol);
+    securityRow->addWidget(protocolLabel);
+    securityRow->addWidget(m_pProtocol);
+    securityRow->addSpacing(8);
+    auto* securityLabel = new QLabel(QStringLiteral("加密(&E)："), this);
+    securityLabel->setBuddy(m_pSecurity);
+    securityRow->addWidget(securityLabel);
     securityRow->addWidget(m_pSecurity);
     auto* portLabel = new QLabel(QStringLiteral("連接埠(&P)："), this);
     portLabel->setBuddy(m_pPort);
@@ -108,7 +127,7 @@ CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
     addRow("名稱(&N)：", m_pName);
     addRow("圖示(&I)：", m_pPicture, pictureRow);
     addRow("郵件伺服器 (POP3)：", m_pServer);
-    addRow("加密(&E)：", m_pSecurity, securityRow);
+    form->addRow(QString(), securityRow);
     form->addRow(QString(), m_pApop);
     addRow("連線逾時(&T)：", m_pTimeout, timeoutRow);
     addRow("帳號(&U)：", m_pUser);
@@ -116,7 +135,7 @@ CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
 
     // Tab follows the rows; the password field was made first, so without
     // this it would sit before the name and be skipped going forward.
-    QWidget* order[] = {m_pName, m_pServer, m_pSecurity, m_pPort, m_pApop, m_pTimeout, m_pUser, m_editPassword};
+    QWidget* order[] = {m_pName, m_pServer, m_pProtocol, m_pSecurity, m_pPort, m_pApop, m_pTimeout, m_pUser, m_editPassword};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -126,6 +145,7 @@ void CAccountPropertyPage::LoadControls()
     m_pName->setText(m_strName);
     m_pTimeout->setText(QString::number(m_nTimeout));
     m_pServer->setText(m_strServer);
+    m_pProtocol->setCurrentIndex(int(MailProtocol::Pop3));
     m_pSecurity->setCurrentIndex(int(Pop3Security::Auto));
     m_pPort->clear();
     m_pApop->setChecked(false);
@@ -158,8 +178,9 @@ bool CAccountPropertyPage::SaveControls(IPrompts& prompts)
         m_pServer->selectAll();
         return false;
     }
+    address.protocol = MailProtocol(m_pProtocol->currentIndex());
     address.security = Pop3Security(m_pSecurity->currentIndex());
-    address.apop = m_pApop->isChecked();
+    address.apop = address.protocol == MailProtocol::Pop3 && m_pApop->isChecked();
     address.port = 0;
     const QString portText = m_pPort->text();
     if (!portText.isEmpty()) {
@@ -193,6 +214,9 @@ bool CAccountPropertyPage::AbsorbServerText(QString* problem)
     if (!ParseServerText(text, address, problem))
         return false;
     const bool url = text.contains(QStringLiteral("://"));
+    // The protocol follows a URL, or a port that only IMAP uses.
+    if (url || address.protocol == MailProtocol::Imap)
+        m_pProtocol->setCurrentIndex(int(address.protocol));
     if (url) {
         m_pSecurity->setCurrentIndex(int(address.security));
         m_pApop->setChecked(address.apop);
@@ -211,8 +235,10 @@ bool CAccountPropertyPage::AbsorbServerText(QString* problem)
 void CAccountPropertyPage::ShowDefaultPort()
 {
     // The port a session uses when the field is left empty.
-    m_pPort->setPlaceholderText(m_pSecurity->currentIndex() == int(Pop3Security::Tls) ? QStringLiteral("995")
-                                                                                      : QStringLiteral("110"));
+    CServerAddress address;
+    address.protocol = MailProtocol(m_pProtocol->currentIndex());
+    address.security = Pop3Security(m_pSecurity->currentIndex());
+    m_pPort->setPlaceholderText(QString::number(address.EffectivePort()));
 }
 
 void CAccountPropertyPage::StepPicture(int delta)

@@ -56,6 +56,7 @@ private:
     QToolButton* m_pUp;
     QToolButton* m_pDown;
     QLineEdit* m_pServer;
+    QComboBox* m_pProtocol;
     QComboBox* m_pSecurity;
     QLineEdit* m_pPort;
     QCheckBox* m_pApop;

@@ -6,6 +6,8 @@ namespace {
 
 constexpr quint16 kPop3Port = 110;
 constexpr quint16 kPop3sPort = 995;
+constexpr quint16 kImapPort = 143;
+constexpr quint16 kImapsPort = 993;
 
 bool Fail(QString* error, const QString& text)
 {
@@ -45,6 +47,8 @@ quint16 CServerAddress::EffectivePort(quint16 plainPort) const
 {
     if (port != 0)
         return port;
+    if (protocol == MailProtocol::Imap)
+        return security == Pop3Security::Tls ? kImapsPort : kImapPort;
     return security == Pop3Security::Tls ? kPop3sPort : plainPort;
 }
 
@@ -57,7 +61,11 @@ bool ParseServerText(const QString& text, CServerAddress& address, QString* erro
     CServerAddress parsed;
     bool schemeGiven = false;
     if (const qsizetype sep = rest.indexOf(QStringLiteral("://")); sep >= 0) {
-        const QString scheme = rest.left(sep).toLower();
+        QString scheme = rest.left(sep).toLower();
+        if (scheme.startsWith(QStringLiteral("imap"))) {
+            parsed.protocol = MailProtocol::Imap;
+            scheme = QStringLiteral("pop3") + scheme.mid(4);
+        }
         if (scheme == QStringLiteral("pop3"))
             parsed.security = Pop3Security::Auto;
         else if (scheme == QStringLiteral("pop3s"))
@@ -65,7 +73,8 @@ bool ParseServerText(const QString& text, CServerAddress& address, QString* erro
         else if (scheme == QStringLiteral("pop3+plain"))
             parsed.security = Pop3Security::None;
         else
-            return Fail(error, QStringLiteral("不支援的通訊協定「%1」：請用 pop3:// 或 pop3s://。").arg(rest.left(sep)));
+            return Fail(error, QStringLiteral("不支援的通訊協定「%1」：請用 pop3://、pop3s://、imap:// 或 imaps://。")
+                                   .arg(rest.left(sep)));
         schemeGiven = true;
         rest = rest.mid(sep + 3);
         if (rest.endsWith(u'/'))
@@ -73,6 +82,8 @@ bool ParseServerText(const QString& text, CServerAddress& address, QString* erro
         // The only user part a server text holds is the login method.
         if (const qsizetype at = rest.indexOf(u'@'); at >= 0) {
             const QString login = rest.left(at).toLower();
+            if (login == QStringLiteral(";auth=+apop") && parsed.protocol == MailProtocol::Imap)
+                return Fail(error, QStringLiteral("APOP 只能用於 POP3 帳號。"));
             if (login == QStringLiteral(";auth=+apop"))
                 parsed.apop = true;
             else if (login != QStringLiteral(";auth=*"))
@@ -114,12 +125,18 @@ bool ParseServerText(const QString& text, CServerAddress& address, QString* erro
     }
     if (parsed.host.isEmpty())
         return Fail(error, QStringLiteral("請輸入郵件伺服器的名稱。"));
-    // Without a scheme, the port says what is meant: 995 is POP3 over TLS.
-    if (!schemeGiven && parsed.port == kPop3sPort)
+    // Without a scheme, the port says what is meant: 995 is POP3 over TLS,
+    // 993 IMAP over TLS and 143 IMAP.
+    if (!schemeGiven && (parsed.port == kPop3sPort || parsed.port == kImapsPort))
         parsed.security = Pop3Security::Tls;
+    if (!schemeGiven && (parsed.port == kImapsPort || parsed.port == kImapPort))
+        parsed.protocol = MailProtocol::Imap;
     // The security's own port is the same as none.
-    if ((parsed.security == Pop3Security::Tls && parsed.port == kPop3sPort)
-        || (parsed.security != Pop3Security::Tls && parsed.port == kPop3Port)) {
+    const bool imap = parsed.protocol == MailProtocol::Imap;
+    const quint16 tlsPort = imap ? kImapsPort : kPop3sPort;
+    const quint16 plainPort = imap ? kImapPort : kPop3Port;
+    if ((parsed.security == Pop3Security::Tls && parsed.port == tlsPort)
+        || (parsed.security != Pop3Security::Tls && parsed.port == plainPort)) {
         parsed.port = 0;
     }
     address = parsed;
@@ -135,6 +152,13 @@ QString FormatServerText(const CServerAddress& address)
         host = u'[' + host + u']';
     const QString port = address.port != 0 ? QStringLiteral(":%1").arg(address.port) : QString();
     const QString login = address.apop ? QStringLiteral(";AUTH=+APOP@") : QString();
+    if (address.protocol == MailProtocol::Imap) {
+        // Always with its scheme: a bare host reads as POP3.
+        const char* scheme = address.security == Pop3Security::Tls    ? "imaps://"
+                           : address.security == Pop3Security::None ? "imap+plain://"
+                                                                     : "imap://";
+        return QLatin1String(scheme) + host + port;
+    }
     switch (address.security) {
     case Pop3Security::Auto:
         // Plain POP3 on 995 must say so: a bare ":995" reads as TLS; so must

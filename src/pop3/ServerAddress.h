@@ -9,18 +9,25 @@ enum class Pop3Security {
     None, // plain POP3 only, for servers that have no TLS at all
 };
 
+// Which protocol the account speaks.
+enum class MailProtocol { Pop3, Imap };
+
 // Where a session goes, as the account's one server text says it:
 //   host, host:port, [v6addr]:port, pop3://host[:port], pop3s://host[:port],
-//   and pop3+plain://host[:port] for "no encryption". A URL may name APOP
-//   as its login the way POP URLs do (RFC 2384): pop3://;AUTH=+APOP@host.
+//   and pop3+plain://host[:port] for "no encryption"; the same for IMAP with
+//   imap://, imaps:// and imap+plain:// (a bare host:993 is IMAP over TLS,
+//   host:143 IMAP). A POP3 URL may name APOP as its login the way POP URLs
+//   do (RFC 2384): pop3://;AUTH=+APOP@host.
 struct CServerAddress
 {
     QString host;
     quint16 port = 0; // 0: the security's own port
     Pop3Security security = Pop3Security::Auto;
     bool apop = false; // log in with APOP instead of a clear password
+    MailProtocol protocol = MailProtocol::Pop3;
 
-    // The port to connect to; `plainPort` stands for 110 (it can be moved).
+    // The port to connect to; for POP3 `plainPort` stands for 110 (it can
+    // be moved); IMAP uses 143 and 993.
     quint16 EffectivePort(quint16 plainPort = 110) const;
 
     bool operator==(const CServerAddress&) const = default;

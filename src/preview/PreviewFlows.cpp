@@ -116,6 +116,10 @@ bool CPreviewFlows::Connect(const QString& server, int timeout, const QByteArray
     CServerAddress address;
     if (!ParseServerText(server, address, &m_strAddressProblem))
         return false;
+    if (address.protocol == MailProtocol::Imap) {
+        m_strAddressProblem = QStringLiteral("此版本尚不支援 IMAP 帳號（%1）。").arg(FormatServerText(address));
+        return false;
+    }
     const quint16 port = address.EffectivePort(m_nPort);
 
     CTlsMemory memory;

@@ -170,7 +170,8 @@ private slots:
         QTest::newRow("pop3s URL") << QStringLiteral("pop3s://pop.example.com") << QString();
         QTest::newRow("empty") << QString() << QStringLiteral("請輸入郵件伺服器。");
         QTest::newRow("port out of range") << QStringLiteral("pop.example.com:70000") << QStringLiteral("連接埠必須是 1 到 65535 之間的數字。");
-        QTest::newRow("unknown scheme") << QStringLiteral("imap://pop.example.com") << QStringLiteral("不支援的通訊協定「imap」：請用 pop3:// 或 pop3s://。");
+        QTest::newRow("unknown scheme") << QStringLiteral("http://pop.example.com")
+                                        << QStringLiteral("不支援的通訊協定「http」：請用 pop3://、pop3s://、imap:// 或 imaps://。");
     }
     void serverMustRead()
     {
@@ -271,6 +272,58 @@ private slots:
         QCOMPARE(sheet.Page().m_strServer, written);
     }
 
+    // The protocol beside the security: read from the stored text or a
+    // typed URL, chosen by hand, written back with its scheme; APOP is
+    // offered for POP3 only.
+    void protocolControl_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("protocol"); // shown: POP3, IMAP
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("choose");   // then chosen, or -1
+        QTest::addColumn<QString>("written");
+        QTest::newRow("stored IMAP over TLS") << "imaps://mail.example.com" << 1 << "" << -1 << "imaps://mail.example.com";
+        QTest::newRow("choose IMAP") << "mail.example.com" << 0 << "" << 1 << "imap://mail.example.com";
+        QTest::newRow("back to POP3") << "imap://mail.example.com:1143" << 1 << "" << 0 << "mail.example.com:1143";
+        QTest::newRow("typed URL") << "pop.example.com" << 0 << "imap+plain://old.example.com" << -1
+                                   << "imap+plain://old.example.com";
+        QTest::newRow("typed port 993") << "pop.example.com" << 0 << "mail.example.com:993" << -1
+                                        << "imaps://mail.example.com";
+        QTest::newRow("APOP goes with IMAP") << "pop3://;AUTH=+APOP@mail.example.com" << 0 << "" << 1
+                                             << "imap://mail.example.com";
+    }
+    void protocolControl()
+    {
+        QFETCH(QString, stored);
+        QFETCH(int, protocol);
+        QFETCH(QString, typed);
+        QFETCH(int, choose);
+        QFETCH(QString, written);
+        CAccountPropertySheet sheet(QStringLiteral("帳號設定"), m_prompts);
+        sheet.Page().m_strServer = stored;
+        const int result = Run(sheet, [&](CAccountPropertySheet& s) {
+            auto* combo = s.findChild<QComboBox*>(QStringLiteral("protocol"));
+            auto* apop = s.findChild<QCheckBox*>(QStringLiteral("apop"));
+            QCOMPARE(combo->currentIndex(), protocol);
+            if (!typed.isEmpty()) {
+                Field(s, "server")->setFocus();
+                Field(s, "server")->setText(typed);
+                Field(s, "timeout")->setFocus();
+                QCOMPARE(combo->currentIndex(), 1);
+            }
+            if (choose >= 0)
+                combo->setCurrentIndex(choose);
+            const bool imap = combo->currentIndex() == 1;
+            QCOMPARE(apop->isEnabled(), !imap);
+            QCOMPARE(Field(s, "port")->placeholderText(),
+                     imap ? (s.findChild<QComboBox*>(QStringLiteral("security"))->currentIndex() == 1 ? "993" : "143")
+                          : (s.findChild<QComboBox*>(QStringLiteral("security"))->currentIndex() == 1 ? "995" : "110"));
+            Click(s, "ok");
+        });
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(sheet.Page().m_strServer, written);
+    }
+
     void storedAccountRoundTrip()
     {
         const CPasswordScrambler scrambler;
@@ -354,7 +407,7 @@ private slots:
         QStringList visited;
         Run(sheet, [&](CAccountPropertySheet& s) {
             Field(s, "name")->setFocus();
-            for (int i = 0; i < 11; ++i) {
+            for (int i = 0; i < 12; ++i) {
                 visited << s.focusWidget()->objectName();
                 QTest::keyClick(s.focusWidget(), Qt::Key_Tab);
             }
@@ -363,8 +416,8 @@ private slots:
         // The picture arrows are buttons that take no keyboard focus here.
         visited.removeAll(QStringLiteral("pictureUp"));
         visited.removeAll(QStringLiteral("pictureDown"));
-        QCOMPARE(visited.mid(0, 8),
-                 (QStringList{"name", "server", "security", "port", "apop", "timeout", "user", "password"}));
+        QCOMPARE(visited.mid(0, 9),
+                 (QStringList{"name", "server", "protocol", "security", "port", "apop", "timeout", "user", "password"}));
     }
 
     void cancelKeepsTheMembers()

@@ -3,6 +3,7 @@
 #include <QTest>
 
 Q_DECLARE_METATYPE(Pop3Security)
+Q_DECLARE_METATYPE(MailProtocol)
 
 class TestServerAddress : public QObject
 {
@@ -71,10 +72,48 @@ private slots:
         QCOMPARE(again, address);
     }
 
+    // IMAP accounts: the scheme or the port says so, and written back the
+    // scheme always stays (a bare host reads as POP3).
+    void imap_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("port");
+        QTest::addColumn<Pop3Security>("security");
+        QTest::addColumn<QString>("written");
+        auto row = [](const char* text, int port, Pop3Security security, const char* written) {
+            QTest::newRow(text) << QString::fromUtf8(text) << port << security << QString::fromUtf8(written);
+        };
+        row("imap://mail.example.com", 143, Pop3Security::Auto, "imap://mail.example.com");
+        row("IMAPS://mail.example.com/", 993, Pop3Security::Tls, "imaps://mail.example.com");
+        row("imaps://mail.example.com:1993", 1993, Pop3Security::Tls, "imaps://mail.example.com:1993");
+        row("imap+plain://old.example.com", 143, Pop3Security::None, "imap+plain://old.example.com");
+        row("imap://mail.example.com:993", 993, Pop3Security::Auto, "imap://mail.example.com:993");
+        row("mail.example.com:993", 993, Pop3Security::Tls, "imaps://mail.example.com");
+        row("mail.example.com:143", 143, Pop3Security::Auto, "imap://mail.example.com");
+        row("imap://;auth=*@[::1]:1143", 1143, Pop3Security::Auto, "imap://[::1]:1143");
+    }
+    void imap()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, port);
+        QFETCH(Pop3Security, security);
+        QFETCH(QString, written);
+        CServerAddress address;
+        QString error;
+        QVERIFY2(ParseServerText(text, address, &error), qPrintable(error));
+        QCOMPARE(address.protocol, MailProtocol::Imap);
+        QCOMPARE(int(address.EffectivePort(2110)), port); // a moved POP3 port does not move IMAP
+        QCOMPARE(address.security, security);
+        QCOMPARE(FormatServerText(address), written);
+        CServerAddress again;
+        QVERIFY(ParseServerText(written, again));
+        QCOMPARE(again, address);
+    }
+
     void malformed_data()
     {
         QTest::addColumn<QString>("text");
-        for (const char* text : {"", "   ", "imap://mail.example.com", "http://x", "pop3://", "pop3s://:995",
+        for (const char* text : {"", "   ", "imapx://mail.example.com", "imap://;AUTH=+APOP@mail.example.com", "http://x", "pop3://", "pop3s://:995",
                                  ":110", "host:", "host:0", "host:65536", "host:99999999", "host:12a", "host:-1",
                                  "host name", "user@host", "host/path", "host?x", "[::1", "[not-v6]:110", "[::1]x",
                                  "1:2:3", "host\nUSER x", "ho\tst", "pop3://bob@host", "pop3://;auth=login@host",

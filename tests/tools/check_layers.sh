@@ -11,12 +11,13 @@ declare -A allowed=(
   [common]=""
   [data]="common"
   [pop3]="common data"
-  [analysis]="common data pop3"
-  [preview]="common data pop3 analysis uikit"
+  [imap]="common data pop3"
+  [analysis]="common data pop3 imap"
+  [preview]="common data pop3 imap analysis uikit"
   [uikit]="common data"
-  [dialogs]="common data pop3 uikit"
-  [mainwnd]="common data pop3 analysis preview dialogs uikit"
-  [app]="common data pop3 analysis preview dialogs uikit mainwnd"
+  [dialogs]="common data pop3 imap uikit"
+  [mainwnd]="common data pop3 imap analysis preview dialogs uikit"
+  [app]="common data pop3 imap analysis preview dialogs uikit mainwnd"
 )
 
 for folder in "${!allowed[@]}"; do

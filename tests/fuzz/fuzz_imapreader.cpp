@@ -1,0 +1,47 @@
+// libFuzzer target: bytes from an IMAP server through the response reader,
+// once whole and once cut into pieces where the input says. Both readings
+// must give the same responses and the same failure: the framing may not
+// depend on how the bytes arrive.
+#include "imap/ImapReplyReader.h"
+
+#include "ImapDump.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+QByteArrayList ReadAll(QByteArrayView bytes, size_t piece)
+{
+    CImapReplyReader reader;
+    QByteArrayList out;
+    for (size_t pos = 0; pos < size_t(bytes.size()); pos += piece) {
+        const size_t n = qMin(piece, size_t(bytes.size()) - pos);
+        reader.Append(bytes.sliced(qsizetype(pos), qsizetype(n)));
+        CImapResponse response;
+        CImapReplyReader::Result result;
+        while ((result = reader.Next(response)) == CImapReplyReader::Result::Response)
+            out << Dump(response);
+        if (result == CImapReplyReader::Result::Failed) {
+            out << "FAILED: " + reader.Error().toUtf8();
+            return out;
+        }
+        if (reader.Pending() > CImapReplyReader::kMaxResponseBytes + CImapReplyReader::kMaxLineBytes + piece)
+            __builtin_trap();
+    }
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    // The first byte picks the piece length, so splits fall everywhere.
+    const size_t piece = size_t(data[0]) * 7 + 1;
+    const QByteArrayView bytes(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
+    if (ReadAll(bytes, bytes.size() + 1) != ReadAll(bytes, piece))
+        __builtin_trap();
+    return 0;
+}
