@@ -7,7 +7,7 @@ packages=(
   g++ cmake ninja-build qt6-base-dev   # build
   libqt6sql6-sqlite                    # the deletion record (Qt SQL over SQLite)
   fonts-noto-cjk                       # Traditional Chinese glyphs
-  dovecot-pop3d                        # the real POP3 server the tests use
+  dovecot-pop3d dovecot-imapd          # the real POP3 and IMAP server the tests use
   openssl                              # the tests' throw-away certificate authority
   xvfb imagemagick trayer              # screenshots, and a tray host for the tray tests
   libxcb-cursor0                       # the xcb platform of Qt under Xvfb

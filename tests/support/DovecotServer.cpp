@@ -106,6 +106,8 @@ bool CDovecotServer::Start(const QMap<QString, QString>& users, QString* error,
 
     m_port = FreeLoopbackPort();
     m_tlsPort = certificate ? FreeLoopbackPort() : 0;
+    m_imapPort = FreeLoopbackPort();
+    m_imapsPort = certificate ? FreeLoopbackPort() : 0;
     const QString base = m_dir.path();
     if (certificate && !CopyCertificate(*certificate))
         return fail(QStringLiteral("cannot copy the server certificate"));
@@ -122,7 +124,7 @@ bool CDovecotServer::Start(const QMap<QString, QString>& users, QString* error,
     }
     QDir().mkpath(base + QStringLiteral("/run"));
 
-    const QString config = QStringLiteral(R"(protocols = pop3
+    const QString config = QStringLiteral(R"(protocols = pop3 imap
 listen = 127.0.0.1
 base_dir = %1/run
 state_dir = %1/run/state
@@ -139,6 +141,17 @@ default_internal_group = %3
 default_login_user = %2
 first_valid_uid = 1
 mail_location = maildir:~/Maildir
+namespace inbox {
+  inbox = yes
+  mailbox Junk {
+    special_use = \Junk
+    auto = create
+  }
+  mailbox Trash {
+    special_use = \Trash
+    auto = create
+  }
+}
 passdb {
   driver = passwd-file
   args = scheme=PLAIN username_format=%u %1/passwd
@@ -154,6 +167,13 @@ service pop3-login {
     port = %4
   }
 %6}
+service imap-login {
+  chroot =
+  inet_listener imap {
+    address = 127.0.0.1
+    port = %7
+  }
+%8}
 service auth {
   chroot =
 }
@@ -166,6 +186,10 @@ service anvil {
                          : QStringLiteral("ssl = no"),
              certificate ? QStringLiteral("  inet_listener pop3s {\n    address = 127.0.0.1\n    port = %1\n"
                                           "    ssl = yes\n  }\n").arg(m_tlsPort)
+                         : QString())
+        .arg(m_imapPort)
+        .arg(certificate ? QStringLiteral("  inet_listener imaps {\n    address = 127.0.0.1\n    port = %1\n"
+                                          "    ssl = yes\n  }\n").arg(m_imapsPort)
                          : QString());
     if (!WriteFile(base + QStringLiteral("/passwd"), passwdFile)
         || !WriteFile(base + QStringLiteral("/dovecot.conf"), config.toUtf8())) {

@@ -31,6 +31,11 @@ public:
 
     quint16 Port() const { return m_port; }
     quint16 TlsPort() const { return m_tlsPort; }
+    // IMAP on the same mailboxes (INBOX, with Junk and Trash as special-use
+    // folders); with a certificate, STARTTLS on ImapPort() and TLS from the
+    // first byte on ImapsPort().
+    quint16 ImapPort() const { return m_imapPort; }
+    quint16 ImapsPort() const { return m_imapsPort; }
     QString LogText() const;
 
     // Replaces a user's mailbox with these messages, in this order. Message
@@ -54,6 +59,8 @@ private:
     QProcess m_process;
     quint16 m_port = 0;
     quint16 m_tlsPort = 0;
+    quint16 m_imapPort = 0;
+    quint16 m_imapsPort = 0;
     uint m_uid = 0;
     uint m_gid = 0;
     bool m_asNobody = false;
