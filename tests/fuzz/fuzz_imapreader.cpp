@@ -1,7 +1,9 @@
 // libFuzzer target: bytes from an IMAP server through the response reader,
 // once whole and once cut into pieces where the input says. Both readings
 // must give the same responses and the same failure: the framing may not
-// depend on how the bytes arrive.
+// depend on how the bytes arrive. Every response also goes to the mailbox
+// state, whose counts must stay sane.
+#include "imap/ImapMailboxState.h"
 #include "imap/ImapReplyReader.h"
 
 #include "ImapDump.h"
@@ -14,14 +16,19 @@ namespace {
 QByteArrayList ReadAll(QByteArrayView bytes, size_t piece)
 {
     CImapReplyReader reader;
+    CImapMailboxState state;
     QByteArrayList out;
     for (size_t pos = 0; pos < size_t(bytes.size()); pos += piece) {
         const size_t n = qMin(piece, size_t(bytes.size()) - pos);
         reader.Append(bytes.sliced(qsizetype(pos), qsizetype(n)));
         CImapResponse response;
         CImapReplyReader::Result result;
-        while ((result = reader.Next(response)) == CImapReplyReader::Result::Response)
+        while ((result = reader.Next(response)) == CImapReplyReader::Result::Response) {
             out << Dump(response);
+            state.Apply(response);
+            if (state.Exists() < 0 || (state.Exists() > 0 && state.UidOf(state.Exists() + 1) != 0))
+                __builtin_trap();
+        }
         if (result == CImapReplyReader::Result::Failed) {
             out << "FAILED: " + reader.Error().toUtf8();
             return out;
