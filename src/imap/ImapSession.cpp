@@ -1,0 +1,353 @@
+#include "imap/ImapSession.h"
+
+#include "imap/ImapSyntax.h"
+#include "pop3/TlsConfiguration.h"
+
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <limits>
+
+namespace {
+
+// One header block at most this long is fetched (a partial fetch): more is
+// a broken or hostile message, and its start says all screening needs.
+constexpr qint64 kMaxHeaderBytes = 256 * 1024;
+
+const QString kCannotConnect = QStringLiteral("無法連線到遠端伺服器！");
+const QString kNoAnswer = QStringLiteral("伺服器沒有回應！");
+const QString kTlsFailed = QStringLiteral("無法建立加密連線（SSL/TLS）！");
+const QString kCertificateRefused = QStringLiteral("無法驗證伺服器的憑證，沒有登入！");
+const QString kTlsGone = QStringLiteral("伺服器不再提供加密連線，為保護密碼沒有登入！");
+const QString kLoginFailed = QStringLiteral("登入失敗，請檢查帳號與密碼！");
+const QString kLoginDisabled = QStringLiteral("伺服器不允許在未加密的連線上登入！");
+
+// A command line in parts: a part that ends with a synchronizing literal
+// "{n}\r\n" waits for the server's "+" before the next one goes.
+class CCommand
+{
+public:
+    explicit CCommand(const QByteArray& start) : m_parts{start} {}
+
+    CCommand& Word(const QByteArray& word)
+    {
+        m_parts.last() += ' ' + word;
+        return *this;
+    }
+    CCommand& AString(const QByteArray& text, bool literalPlus)
+    {
+        const QByteArray written = imapsyntax::AString(text, literalPlus);
+        if (!written.startsWith('{') || literalPlus)
+            return Word(written);
+        const qsizetype end = written.indexOf('\n') + 1;
+        m_parts.last() += ' ' + written.left(end);
+        m_parts.append(written.mid(end));
+        return *this;
+    }
+    const QList<QByteArray>& Parts() const { return m_parts; }
+
+private:
+    QList<QByteArray> m_parts;
+};
+
+QByteArrayList FlagsOf(const CImapValue& value)
+{
+    QByteArrayList flags;
+    for (const CImapValue& item : value.items)
+        flags << item.text;
+    return flags;
+}
+
+} // namespace
+
+CImapSession::CImapSession(QObject* parent) : QObject(parent)
+{
+    connect(&m_socket, &QSslSocket::sslErrors, this, &CImapSession::OnSslErrors);
+}
+
+CImapSession::~CImapSession()
+{
+    m_socket.abort();
+}
+
+bool CImapSession::Fail(const QString& why)
+{
+    m_strError = why;
+    return false;
+}
+
+void CImapSession::OnSslErrors(const QList<QSslError>& errors)
+{
+    // Only the very certificate the user chose to trust for this server may
+    // stand in for one that verifies.
+    const QSslCertificate peer = m_socket.peerCertificate();
+    if (!m_trustedSha256.isEmpty() && !peer.isNull()
+        && peer.digest(QCryptographicHash::Sha256) == m_trustedSha256) {
+        m_socket.ignoreSslErrors(errors);
+        return;
+    }
+    m_certificateProblem = CCertificateProblem{m_strHost, m_nPort, peer, errors};
+}
+
+void CImapSession::WaitForActivity(const QDeadlineTimer& deadline)
+{
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(&m_socket, &QTcpSocket::readyRead, &loop, &QEventLoop::quit);
+    connect(&m_socket, &QTcpSocket::bytesWritten, &loop, &QEventLoop::quit);
+    connect(&m_socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+    connect(&m_socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
+    connect(&m_socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    connect(&m_socket, &QSslSocket::encrypted, &loop, &QEventLoop::quit);
+    const qint64 remaining = deadline.isForever() ? std::numeric_limits<int>::max() : deadline.remainingTime();
+    timer.start(std::chrono::milliseconds(qBound(qint64(0), remaining, qint64(std::numeric_limits<int>::max()))));
+    QEventLoop* outer = m_pWait;
+    m_pWait = &loop;
+    loop.exec();
+    m_pWait = outer;
+}
+
+bool CImapSession::WaitForEncryption()
+{
+    const QDeadlineTimer deadline{std::chrono::seconds(m_nTimeout)};
+    while (!m_socket.isEncrypted()) {
+        if (m_socket.state() != QAbstractSocket::ConnectedState || deadline.hasExpired()) {
+            m_socket.abort();
+            return Fail(m_certificateProblem.IsEmpty() ? kTlsFailed : kCertificateRefused);
+        }
+        WaitForActivity(deadline);
+    }
+    return true;
+}
+
+bool CImapSession::Open(const QString& host, quint16 port, Security security, bool requireTls,
+                        const QByteArray& trustedSha256)
+{
+    m_socket.abort();
+    m_reader = CImapReplyReader();
+    m_capabilities = CImapCapabilities();
+    m_mailbox = CImapMailboxState();
+    m_certificateProblem = CCertificateProblem();
+    m_strError.clear();
+    m_strHost = host;
+    m_nPort = port;
+    m_trustedSha256 = trustedSha256;
+    // The host name given here is the name the certificate must carry, and
+    // the name sent with the handshake (SNI).
+    m_socket.setSslConfiguration(Pop3TlsConfiguration());
+    if (security == Security::Tls)
+        m_socket.connectToHostEncrypted(host, port);
+    else
+        m_socket.connectToHost(host, port);
+    const QDeadlineTimer deadline{std::chrono::seconds(m_nTimeout)};
+    while (m_socket.state() != QAbstractSocket::ConnectedState) {
+        if (m_socket.state() == QAbstractSocket::UnconnectedState || deadline.hasExpired()) {
+            m_socket.abort();
+            return Fail(kCannotConnect);
+        }
+        WaitForActivity(deadline);
+    }
+    if (security == Security::Tls && !WaitForEncryption())
+        return false;
+
+    CImapResponse greeting;
+    if (!ReadResponse(greeting))
+        return false;
+    if (greeting.kind != CImapResponse::Kind::Untagged || (greeting.keyword != "OK" && greeting.keyword != "PREAUTH"))
+        return Fail(greeting.keyword == "BYE" ? QString::fromUtf8(greeting.text) : kNoAnswer);
+    if (!m_capabilities.bKnown && !AskCapabilities())
+        return false;
+    if (security == Security::Auto && !m_socket.isEncrypted()) {
+        if (m_capabilities.bStartTls) {
+            if (!StartTls())
+                return false;
+        } else if (requireTls) {
+            m_socket.abort();
+            return Fail(kTlsGone);
+        }
+    }
+    return true;
+}
+
+bool CImapSession::AskCapabilities()
+{
+    m_capabilities = CImapCapabilities();
+    if (!RunOk({"CAPABILITY"}))
+        return false;
+    return m_capabilities.bKnown || Fail(kNoAnswer);
+}
+
+bool CImapSession::StartTls()
+{
+    if (!RunOk({"STARTTLS"}))
+        return false;
+    // Whatever came after the server's OK, or with it, was not protected:
+    // it is never read as an answer (the STARTTLS injection fault).
+    m_reader = CImapReplyReader();
+    m_socket.readAll();
+    m_socket.startClientEncryption();
+    if (!WaitForEncryption())
+        return false;
+    // What the server could do before says nothing now (RFC 9051, 6.2.1).
+    return AskCapabilities();
+}
+
+bool CImapSession::ReadResponse(CImapResponse& response)
+{
+    const QDeadlineTimer deadline{std::chrono::seconds(m_nTimeout)};
+    while (true) {
+        switch (m_reader.Next(response)) {
+        case CImapReplyReader::Result::Response:
+            m_mailbox.Apply(response);
+            m_capabilities.Read(response);
+            return true;
+        case CImapReplyReader::Result::Failed:
+            m_socket.abort();
+            return Fail(kNoAnswer + QStringLiteral("（") + m_reader.Error() + QStringLiteral("）"));
+        case CImapReplyReader::Result::NeedMore:
+            break;
+        }
+        if (m_socket.bytesAvailable() > 0) {
+            m_reader.Append(m_socket.readAll());
+            continue;
+        }
+        if (m_socket.state() != QAbstractSocket::ConnectedState || deadline.hasExpired()) {
+            m_socket.abort();
+            return Fail(kNoAnswer);
+        }
+        WaitForActivity(deadline);
+    }
+}
+
+bool CImapSession::Run(const QList<QByteArray>& parts, CImapResponse& tagged, QList<CImapResponse>* untagged)
+{
+    const QByteArray tag = 'A' + QByteArray::number(++m_nTag);
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        m_socket.write((i == 0 ? tag + ' ' : QByteArray()) + parts[i] + (last ? "\r\n" : ""));
+        if (last)
+            break;
+        // A synchronizing literal: the rest goes once the server says "+".
+        while (true) {
+            CImapResponse response;
+            if (!ReadResponse(response))
+                return false;
+            if (response.kind == CImapResponse::Kind::Continuation)
+                break;
+            if (response.kind == CImapResponse::Kind::Tagged && response.tag == tag) {
+                tagged = response;
+                return true;
+            }
+            if (untagged)
+                untagged->append(response);
+        }
+    }
+    while (true) {
+        CImapResponse response;
+        if (!ReadResponse(response))
+            return false;
+        if (response.kind == CImapResponse::Kind::Tagged && response.tag == tag) {
+            tagged = response;
+            return true;
+        }
+        if (response.kind == CImapResponse::Kind::Untagged && untagged)
+            untagged->append(response);
+    }
+}
+
+bool CImapSession::RunOk(const QList<QByteArray>& parts, QList<CImapResponse>* untagged)
+{
+    CImapResponse tagged;
+    if (!Run(parts, tagged, untagged))
+        return false;
+    if (tagged.keyword != "OK")
+        return Fail(QString::fromUtf8(tagged.keyword + ' ' + tagged.text));
+    return true;
+}
+
+bool CImapSession::Login(const QByteArray& user, const QByteArray& password)
+{
+    if (m_capabilities.bLoginDisabled)
+        return Fail(kLoginDisabled);
+    QList<QByteArray> parts;
+    if (m_capabilities.bSaslPlain) {
+        // RFC 4616: authorization identity (none), user, password.
+        const QByteArray response = (QByteArray(1, '\0') + user + QByteArray(1, '\0') + password).toBase64();
+        parts = m_capabilities.bSaslIr ? QList<QByteArray>{"AUTHENTICATE PLAIN " + response}
+                                       : QList<QByteArray>{"AUTHENTICATE PLAIN\r\n", response};
+    } else {
+        parts = CCommand("LOGIN")
+                    .AString(user, m_capabilities.bLiteralPlus)
+                    .AString(password, m_capabilities.bLiteralPlus)
+                    .Parts();
+    }
+    CImapResponse tagged;
+    if (!Run(parts, tagged))
+        return false;
+    if (tagged.keyword != "OK") {
+        // The server's own words, such as an [ALERT] asking for an app
+        // password, are in the mailbox state's alerts.
+        return Fail(kLoginFailed);
+    }
+    // A server may list more once logged in; ask when it did not say.
+    if (tagged.code != "CAPABILITY")
+        return AskCapabilities();
+    return true;
+}
+
+bool CImapSession::Select(const QByteArray& mailbox, bool readOnly)
+{
+    m_mailbox = CImapMailboxState();
+    return RunOk(CCommand(readOnly ? "EXAMINE" : "SELECT").AString(mailbox, m_capabilities.bLiteralPlus).Parts());
+}
+
+bool CImapSession::FetchHeaders(QList<CImapHeader>& headers, const QList<quint32>& uids)
+{
+    headers.clear();
+    QList<QByteArray> sets = uids.isEmpty() ? QList<QByteArray>{"1:*"} : imapsyntax::UidSets(uids);
+    if (uids.isEmpty() && m_mailbox.Exists() == 0)
+        return true; // "*" means nothing in an empty mailbox
+    const QByteArray items = " (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER]<0." + QByteArray::number(kMaxHeaderBytes) + ">)";
+    for (const QByteArray& set : sets) {
+        QList<CImapResponse> untagged;
+        if (!RunOk({"UID FETCH " + set + items}, &untagged))
+            return false;
+        for (const CImapResponse& response : untagged) {
+            if (response.keyword != "FETCH" || response.values.isEmpty())
+                continue;
+            CImapHeader header;
+            bool hasHeader = false;
+            const QList<CImapValue>& list = response.values.first().items;
+            for (qsizetype i = 0; i + 1 < list.size(); i += 2) {
+                const CImapValue& name = list[i];
+                const CImapValue& value = list[i + 1];
+                if (name.IsAtom("UID") && value.kind == CImapValue::Kind::Number)
+                    header.uid = quint32(qMin<quint64>(value.number, 0xFFFFFFFFull));
+                else if (name.IsAtom("RFC822.SIZE") && value.kind == CImapValue::Kind::Number)
+                    header.size = qint64(qMin<quint64>(value.number, quint64(std::numeric_limits<qint64>::max())));
+                else if (name.IsAtom("FLAGS") && value.kind == CImapValue::Kind::List)
+                    header.flags = FlagsOf(value);
+                else if (name.kind == CImapValue::Kind::Atom && name.text.toUpper().startsWith("BODY[HEADER]")
+                         && value.kind == CImapValue::Kind::String) {
+                    header.header = value.text;
+                    hasHeader = true;
+                }
+            }
+            // An unsolicited FETCH (flags another client changed) carries
+            // no header: it is not a row.
+            if (header.uid != 0 && hasHeader)
+                headers.append(header);
+        }
+    }
+    return true;
+}
+
+bool CImapSession::Logout()
+{
+    const bool ok = RunOk({"LOGOUT"});
+    m_socket.disconnectFromHost();
+    return ok;
+}

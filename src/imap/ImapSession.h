@@ -1,0 +1,96 @@
+#pragma once
+
+#include "imap/ImapCapabilities.h"
+#include "imap/ImapMailboxState.h"
+#include "imap/ImapReplyReader.h"
+#include "pop3/CertificateProblem.h"
+
+#include <QByteArray>
+#include <QDeadlineTimer>
+#include <QList>
+#include <QObject>
+#include <QSslSocket>
+#include <QString>
+
+class QEventLoop;
+
+// One header block of the selected mailbox, as UID FETCH gave it.
+struct CImapHeader
+{
+    quint32 uid = 0;
+    qint64 size = -1;
+    QByteArrayList flags;
+    QByteArray header;
+};
+
+// An IMAP session (RFC 9051) as far as screening needs it so far: connect
+// in the clear, with STARTTLS or with TLS from the first byte, log in,
+// select INBOX (or examine it, when nothing will change), fetch header
+// blocks without setting \Seen, log out. Every wait keeps the event loop
+// running and ends at the time-out. Nothing of the user's is sent before the
+// link is as safe as asked: with `requireTls`, a server that offers no
+// STARTTLS is left before the login.
+class CImapSession : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Security { Auto, Tls, None }; // as Pop3Security: STARTTLS when offered, TLS at once, never
+
+    explicit CImapSession(QObject* parent = nullptr);
+    ~CImapSession() override;
+
+    int m_nTimeout = 60; // seconds, for each wait
+
+    // Connects and reads the greeting; with Tls the handshake comes first,
+    // with Auto STARTTLS follows when the server offers it.
+    bool Open(const QString& host, quint16 port, Security security, bool requireTls = false,
+              const QByteArray& trustedSha256 = {});
+    // AUTHENTICATE PLAIN (with the initial response when SASL-IR is
+    // offered) where the server offers it, LOGIN otherwise; never when the
+    // server says LOGINDISABLED.
+    bool Login(const QByteArray& user, const QByteArray& password);
+    // SELECT, or EXAMINE with `readOnly`.
+    bool Select(const QByteArray& mailbox, bool readOnly);
+    // The header blocks of these UIDs, or of every message when empty, with
+    // UID, size and flags; BODY.PEEK, so no flag changes.
+    bool FetchHeaders(QList<CImapHeader>& headers, const QList<quint32>& uids = {});
+    bool Logout();
+
+    bool IsEncrypted() const { return m_socket.isEncrypted(); }
+    const CImapCapabilities& Capabilities() const { return m_capabilities; }
+    const CImapMailboxState& Mailbox() const { return m_mailbox; }
+    const CCertificateProblem& CertificateProblem() const { return m_certificateProblem; }
+    // Why the last step failed, for the user; the server's [ALERT] texts are
+    // in Mailbox().Alerts().
+    const QString& Error() const { return m_strError; }
+
+private:
+    bool Fail(const QString& why);
+    void OnSslErrors(const QList<QSslError>& errors);
+    // Runs the event loop until the socket has news or the deadline passes.
+    void WaitForActivity(const QDeadlineTimer& deadline);
+    bool WaitForEncryption();
+    // The next response; false on a closed link, a time-out or bytes that do
+    // not read.
+    bool ReadResponse(CImapResponse& response);
+    // Sends a command (its parts separated where a synchronizing literal
+    // waits for the server's "+"), reads up to its tagged answer; the
+    // untagged ones update the mailbox and, when asked, are kept.
+    bool Run(const QList<QByteArray>& parts, CImapResponse& tagged, QList<CImapResponse>* untagged = nullptr);
+    bool RunOk(const QList<QByteArray>& parts, QList<CImapResponse>* untagged = nullptr);
+    bool AskCapabilities();
+    bool StartTls();
+
+    QSslSocket m_socket;
+    CImapReplyReader m_reader;
+    CImapCapabilities m_capabilities;
+    CImapMailboxState m_mailbox;
+    CCertificateProblem m_certificateProblem;
+    QString m_strHost;
+    quint16 m_nPort = 0;
+    QByteArray m_trustedSha256;
+    QString m_strError;
+    int m_nTag = 0;
+    QEventLoop* m_pWait = nullptr;
+};
