@@ -3,12 +3,12 @@
 #include "data/Pop3Account.h"
 #include "common/TextCodec.h"
 #include "pop3/Pop3StatusSink.h"
+#include "pop3/SocketWait.h"
 #include "pop3/TlsConfiguration.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QTimer>
 
 #include <limits>
 
@@ -163,13 +163,8 @@ void CPop3Socket::OnSslErrors(const QList<QSslError>& errors)
 {
     // Only the very certificate the user chose to trust for this server may
     // stand in for one that verifies.
-    const QSslCertificate peer = m_socket.peerCertificate();
-    if (!m_trustedSha256.isEmpty() && !peer.isNull()
-        && peer.digest(QCryptographicHash::Sha256) == m_trustedSha256) {
-        m_socket.ignoreSslErrors(errors);
-        return;
-    }
-    m_certificateProblem = CCertificateProblem{m_strHost, m_nPort, peer, errors};
+    if (!AcceptTrustedCertificate(m_socket, m_trustedSha256, errors))
+        m_certificateProblem = CCertificateProblem{m_strHost, m_nPort, m_socket.peerCertificate(), errors};
 }
 
 QString CPop3Socket::TlsProtocolText() const
@@ -224,25 +219,7 @@ void CPop3Socket::Abort()
 
 void CPop3Socket::WaitForActivity(const QDeadlineTimer& deadline)
 {
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&m_socket, &QTcpSocket::readyRead, &loop, &QEventLoop::quit);
-    connect(&m_socket, &QTcpSocket::bytesWritten, &loop, &QEventLoop::quit);
-    connect(&m_socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
-    connect(&m_socket, &QTcpSocket::disconnected, &loop, &QEventLoop::quit);
-    connect(&m_socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-    connect(&m_socket, &QSslSocket::encrypted, &loop, &QEventLoop::quit);
-    // remainingTime() is -1 for a deadline that never expires and may exceed
-    // what a timer interval (an int of milliseconds) can hold.
-    const qint64 remaining = deadline.isForever() ? std::numeric_limits<int>::max() : deadline.remainingTime();
-    timer.start(std::chrono::milliseconds(qBound(qint64(0), remaining, qint64(std::numeric_limits<int>::max()))));
-
-    QEventLoop* outer = m_pWait;
-    m_pWait = &loop;
-    loop.exec();
-    m_pWait = outer;
+    WaitForSocketActivity(m_socket, deadline, m_pWait);
 }
 
 QDeadlineTimer CPop3Socket::ConnectDeadline() const
