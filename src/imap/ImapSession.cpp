@@ -309,7 +309,8 @@ bool CImapSession::FetchHeaders(QList<CImapHeader>& headers, const QList<quint32
                     header.flags = FlagsOf(value);
                 else if (name.kind == CImapValue::Kind::Atom && name.text.toUpper().startsWith("BODY[HEADER]")
                          && value.kind == CImapValue::Kind::String) {
-                    header.header = value.text;
+                    // A server that sends more than was asked is cut short.
+                    header.header = value.text.left(kMaxHeaderBytes);
                     hasHeader = true;
                 }
             }
