@@ -4,6 +4,7 @@
 #include "analysis/Pop3Message.h"
 #include "analysis/LearntJudge.h"
 #include "analysis/SpamJudge.h"
+#include "imap/ImapSession.h"
 #include "data/AppSettings.h"
 #include "data/DeletionRecord.h"
 #include "data/TlsMemory.h"
@@ -117,7 +118,8 @@ bool CPreviewFlows::Connect(const QString& server, int timeout, const QByteArray
     if (!ParseServerText(server, address, &m_strAddressProblem))
         return false;
     if (address.protocol == MailProtocol::Imap) {
-        m_strAddressProblem = QStringLiteral("此版本尚不支援 IMAP 帳號（%1）。").arg(FormatServerText(address));
+        // Only previews speak IMAP so far; nothing goes to it in POP3.
+        m_strAddressProblem = kImapNotDeleted;
         return false;
     }
     const quint16 port = address.EffectivePort(m_nPort);
@@ -206,7 +208,11 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
 
     CFlowResult result;
     int listed = 0;
-    if (!Connect(server, timeout, user, password)) {
+    CServerAddress address;
+    const bool imap = ParseServerText(server, address) && address.protocol == MailProtocol::Imap;
+    if (imap) {
+        result = ListImap(address, timeout, user, password, listed);
+    } else if (!Connect(server, timeout, user, password)) {
         result = Failed(FailureText(true));
     } else {
         int count = 0;
@@ -288,7 +294,7 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
             }
         }
     }
-    if (m_bRowsHaveIds) {
+    if (m_bRowsHaveIds && !imap) {
         // A whole listing says which ids are gone; a broken one only adds.
         QHash<QByteArray, QByteArray> blocks;
         for (int row = 0; row < m_rows.RowCount(); ++row) {
@@ -318,8 +324,11 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
         ++result.nSpam;
 
     // Only a preview that went through purges: a session that broke halfway
-    // leaves the user to look first.
-    if (!result.bFailed && (alwaysPurge || settings::ReadInt(settings::kAutoPurge, 0) != 0)) {
+    // leaves the user to look first. IMAP spam is only ticked so far.
+    const bool purge = alwaysPurge || settings::ReadInt(settings::kAutoPurge, 0) != 0;
+    if (imap && purge && result.nSpam > 0)
+        result.strNotice = kImapNotDeleted;
+    if (!result.bFailed && purge && !imap) {
         const CFlowResult purge = PurgeChecked(server, timeout, user, password);
         if (purge.bFailed)
             result = purge;
@@ -332,6 +341,66 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
     if (result.bFailed)
         m_host.SetStatusText(result.strFailure);
     return result;
+}
+
+CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, const QByteArray& user,
+                                    const QByteArray& password, int& listed)
+{
+    const quint16 port = address.EffectivePort();
+    CTlsMemory memory;
+    const bool requireTls = address.security == Pop3Security::Auto && memory.HasSpokenTls(address.host, port);
+    QByteArray trusted = memory.TrustedCertificate(address.host, port);
+    const auto security = address.security == Pop3Security::Tls    ? CImapSession::Security::Tls
+                        : address.security == Pop3Security::None ? CImapSession::Security::None
+                                                                  : CImapSession::Security::Auto;
+    m_strSecurity.clear();
+    CImapSession session;
+    session.m_nTimeout = timeout;
+    // A certificate that does not verify is put to the user once, as for POP3.
+    for (bool asked = false;;) {
+        if (session.Open(address.host, port, security, requireTls, trusted))
+            break;
+        const CCertificateProblem problem = session.CertificateProblem();
+        if (asked || problem.IsEmpty() || !m_pCertificatePrompt || problem.Sha256().isEmpty()
+            || !m_pCertificatePrompt->AskTrust(problem, !trusted.isEmpty()))
+            return Failed(session.Error());
+        asked = true;
+        trusted = problem.Sha256();
+        memory.TrustCertificate(address.host, port, trusted);
+    }
+    if (session.IsEncrypted()) {
+        memory.RememberTls(address.host, port);
+        m_strSecurity = QStringLiteral("TLS");
+    }
+    if (!session.Login(user, password)) {
+        // A provider's own words (an app password is needed...) come along.
+        QString text = session.Error();
+        if (!session.Mailbox().Alerts().isEmpty())
+            text += session.Mailbox().Alerts().join(u' ');
+        return Failed(text);
+    }
+    // A preview changes nothing: the mailbox is examined, headers peeked.
+    QList<CImapHeader> headers;
+    if (!session.Select("INBOX", true) || !session.FetchHeaders(headers))
+        return Failed(session.Error());
+    session.Logout();
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const CImapHeader& header : headers) {
+        CPop3Message message;
+        message.m_strRaw = header.header;
+        ParseHeader(header.header, message);
+        const QByteArray uid = QByteArray::number(header.uid);
+        if (m_pLearnt)
+            m_pLearnt->Prepare(m_strRowsAccount, uid, header.header);
+        m_rows.AppendRow(message.m_strSubject, message.m_strFrom,
+                         FormatMailDate(ParseMailDate(message.m_strDate, now)),
+                         header.size >= 0 ? FormatSizeKB(quint32(qMin<qint64>(header.size, 0xFFFFFFFF))) : QString(),
+                         CMessageItem{++listed, header.header, uid, header.size, {}});
+        ++m_nFetched;
+        Drain();
+    }
+    m_bRowsHaveIds = true;
+    return {};
 }
 
 CFlowResult CPreviewFlows::PurgeChecked(const QString& server, int timeout, const QByteArray& user,

@@ -2,6 +2,7 @@
 
 #include "pop3/Pop3Socket.h"
 #include "pop3/Pop3StatusSink.h"
+#include "pop3/ServerAddress.h"
 #include "preview/HeaderCache.h"
 #include "preview/MessageItem.h"
 
@@ -127,6 +128,10 @@ private:
                         const QByteArray& password, bool alwaysPurge);
     CFlowResult DeleteTicked(const QString& server, int timeout, const QByteArray& user,
                              const QByteArray& password, bool announce);
+    // The rows of an IMAP account's INBOX, examined (nothing changes there);
+    // `listed` counts them.
+    CFlowResult ListImap(const CServerAddress& address, int timeout, const QByteArray& user,
+                         const QByteArray& password, int& listed);
     int FindNextChecked(int from) const;
     // Scores every row with the learnt judgement; ticks a row no list
     // decided when the judgement is ready and takes it for spam.
@@ -201,6 +206,7 @@ inline const QString kTlsGone = QStringLiteral("伺服器不再提供加密連�
 inline const QString kNoApop = QStringLiteral("伺服器不支援 APOP 登入！");
 inline const QString kTickedByUser = QStringLiteral("使用者勾選刪除");
 inline const QString kNoRecord = QStringLiteral("無法寫入刪除紀錄，沒有刪除任何郵件：%1");
+inline const QString kImapNotDeleted = QStringLiteral("此版本只預覽 IMAP 帳號的郵件，垃圾郵件僅勾選，不會刪除。");
 inline const QString kNotKept = QStringLiteral("%1 封郵件無法保留副本，這次沒有刪除，仍保持勾選。");
 // The connection text once the link is encrypted: "（TLS 1.3 加密）".
 inline QString EncryptedSuffix(const QString& protocol)

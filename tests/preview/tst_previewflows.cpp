@@ -196,8 +196,10 @@ private slots:
         QTest::newRow("port 0") << QStringLiteral("127.0.0.1:0") << QStringLiteral("連接埠必須是 1 到 65535 之間的數字。");
         QTest::newRow("unknown scheme") << QStringLiteral("imapx://127.0.0.1")
                                         << QStringLiteral("不支援的通訊協定「imapx」：請用 pop3://、pop3s://、imap:// 或 imaps://。");
-        // An IMAP account is never spoken to in POP3.
-        QTest::newRow("imap") << QStringLiteral("imaps://127.0.0.1") << QStringLiteral("此版本尚不支援 IMAP 帳號（imaps://127.0.0.1）。");
+        // An IMAP account is never spoken to in POP3 (nothing listens on the
+        // IMAP port here).
+        QTest::newRow("imap") << QStringLiteral("imap://127.0.0.1:%1").arg(FreeLoopbackPort())
+                              << QStringLiteral("無法連線到遠端伺服器！");
         QTest::newRow("line break") << QStringLiteral("127.0.0.1\nUSER x") << QStringLiteral("伺服器名稱含有不允許的字元。");
         QTest::newRow("user name in the URL") << QStringLiteral("pop3://bob@127.0.0.1") << QStringLiteral("伺服器名稱前只能寫登入方式「;AUTH=+APOP@」。");
     }
