@@ -389,7 +389,9 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
         CPop3Message message;
         message.m_strRaw = header.header;
         ParseHeader(header.header, message);
-        const QByteArray uid = QByteArray::number(header.uid);
+        // A UID names a message only together with its UIDVALIDITY: lessons
+        // and records must not follow a number the server gave out anew.
+        const QByteArray uid = QByteArray::number(session.Mailbox().UidValidity()) + '.' + QByteArray::number(header.uid);
         if (m_pLearnt)
             m_pLearnt->Prepare(m_strRowsAccount, uid, header.header);
         m_rows.AppendRow(message.m_strSubject, message.m_strFrom,

@@ -59,7 +59,9 @@ private slots:
         for (int i = 0; i < sample.size(); ++i) {
             QCOMPARE(f.rows.At(i).subject, sample[i].subject);
             QCOMPARE(f.rows.At(i).ticked, sample[i].spam);
-            QVERIFY(!f.rows.At(i).item.m_strUid.isEmpty());
+            // UIDVALIDITY.UID: a number the server gives out anew never
+            // names an old message.
+            QVERIFY(f.rows.At(i).item.m_strUid.contains('.'));
             QCOMPARE(f.rows.At(i).item.m_nSize, CDovecotServer::Pop3Size(sample[i].text));
         }
         QVERIFY(f.flows.RowsHaveIds());
