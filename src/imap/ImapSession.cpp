@@ -283,11 +283,23 @@ bool CImapSession::Select(const QByteArray& mailbox, bool readOnly)
 
 bool CImapSession::FetchHeaders(QList<CImapHeader>& headers, const QList<quint32>& uids)
 {
+    return Fetch(headers, uids, true);
+}
+
+bool CImapSession::FetchSizes(QList<CImapHeader>& messages)
+{
+    return Fetch(messages, {}, false);
+}
+
+bool CImapSession::Fetch(QList<CImapHeader>& headers, const QList<quint32>& uids, bool withHeaders)
+{
     headers.clear();
     QList<QByteArray> sets = uids.isEmpty() ? QList<QByteArray>{"1:*"} : imapsyntax::UidSets(uids);
     if (uids.isEmpty() && m_mailbox.Exists() == 0)
         return true; // "*" means nothing in an empty mailbox
-    const QByteArray items = " (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER]<0." + QByteArray::number(kMaxHeaderBytes) + ">)";
+    const QByteArray items = withHeaders
+        ? " (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER]<0." + QByteArray::number(kMaxHeaderBytes) + ">)"
+        : QByteArray(" (UID RFC822.SIZE FLAGS)");
     for (const QByteArray& set : sets) {
         QList<CImapResponse> untagged;
         if (!RunOk({"UID FETCH " + set + items}, &untagged))
@@ -315,8 +327,8 @@ bool CImapSession::FetchHeaders(QList<CImapHeader>& headers, const QList<quint32
                 }
             }
             // An unsolicited FETCH (flags another client changed) carries
-            // no header: it is not a row.
-            if (header.uid != 0 && hasHeader)
+            // no header, or no size: it is not a row.
+            if (header.uid != 0 && (withHeaders ? hasHeader : header.size >= 0))
                 headers.append(header);
         }
     }

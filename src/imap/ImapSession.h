@@ -55,6 +55,8 @@ public:
     // The header blocks of these UIDs, or of every message when empty, with
     // UID, size and flags; BODY.PEEK, so no flag changes.
     bool FetchHeaders(QList<CImapHeader>& headers, const QList<quint32>& uids = {});
+    // UID, size and flags of every message, in message order, no header.
+    bool FetchSizes(QList<CImapHeader>& messages);
     bool Logout();
 
     bool IsEncrypted() const { return m_socket.isEncrypted(); }
@@ -79,6 +81,7 @@ private:
     // untagged ones update the mailbox and, when asked, are kept.
     bool Run(const QList<QByteArray>& parts, CImapResponse& tagged, QList<CImapResponse>* untagged = nullptr);
     bool RunOk(const QList<QByteArray>& parts, QList<CImapResponse>* untagged = nullptr);
+    bool Fetch(QList<CImapHeader>& headers, const QList<quint32>& uids, bool withHeaders);
     bool AskCapabilities();
     bool StartTls();
 

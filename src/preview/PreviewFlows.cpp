@@ -380,27 +380,48 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
         return Failed(text);
     }
     // A preview changes nothing: the mailbox is examined, headers peeked.
-    QList<CImapHeader> headers;
-    if (!session.Select("INBOX", true) || !session.FetchHeaders(headers))
+    // Every message's UID and size first; then only the headers this run
+    // has not seen, by UID.
+    QList<CImapHeader> messages;
+    if (!session.Select("INBOX", true) || !session.FetchSizes(messages))
+        return Failed(session.Error());
+    // A UID names a message only together with its UIDVALIDITY: the cache,
+    // lessons and records never follow a number the server gave out anew,
+    // and a changed UIDVALIDITY simply finds nothing cached.
+    const QByteArray validity = QByteArray::number(session.Mailbox().UidValidity()) + '.';
+    QList<quint32> missing;
+    for (const CImapHeader& message : messages) {
+        if (!m_pCache->Find(m_strRowsAccount, validity + QByteArray::number(message.uid)))
+            missing.append(message.uid);
+    }
+    QList<CImapHeader> fetched;
+    if (!missing.isEmpty() && !session.FetchHeaders(fetched, missing))
         return Failed(session.Error());
     session.Logout();
+    m_nFetched = int(fetched.size());
+    QHash<quint32, QByteArray> headerOf;
+    for (const CImapHeader& header : fetched)
+        headerOf.insert(header.uid, header.header);
     const QDateTime now = QDateTime::currentDateTime();
-    for (const CImapHeader& header : headers) {
-        CPop3Message message;
-        message.m_strRaw = header.header;
-        ParseHeader(header.header, message);
-        // A UID names a message only together with its UIDVALIDITY: lessons
-        // and records must not follow a number the server gave out anew.
-        const QByteArray uid = QByteArray::number(session.Mailbox().UidValidity()) + '.' + QByteArray::number(header.uid);
+    QHash<QByteArray, QByteArray> blocks;
+    for (const CImapHeader& message : messages) {
+        const QByteArray uid = validity + QByteArray::number(message.uid);
+        const QByteArray* cached = m_pCache->Find(m_strRowsAccount, uid);
+        const QByteArray header = cached ? *cached : headerOf.value(message.uid);
+        CPop3Message parsed;
+        parsed.m_strRaw = header;
+        ParseHeader(header, parsed);
         if (m_pLearnt)
-            m_pLearnt->Prepare(m_strRowsAccount, uid, header.header);
-        m_rows.AppendRow(message.m_strSubject, message.m_strFrom,
-                         FormatMailDate(ParseMailDate(message.m_strDate, now)),
-                         header.size >= 0 ? FormatSizeKB(quint32(qMin<qint64>(header.size, 0xFFFFFFFF))) : QString(),
-                         CMessageItem{++listed, header.header, uid, header.size, {}});
-        ++m_nFetched;
+            m_pLearnt->Prepare(m_strRowsAccount, uid, header);
+        m_rows.AppendRow(parsed.m_strSubject, parsed.m_strFrom, FormatMailDate(ParseMailDate(parsed.m_strDate, now)),
+                         message.size >= 0 ? FormatSizeKB(quint32(qMin<qint64>(message.size, 0xFFFFFFFF))) : QString(),
+                         CMessageItem{++listed, header, uid, message.size, {}});
+        if (!header.isEmpty())
+            blocks.insert(uid, header);
         Drain();
     }
+    // The whole listing: ids gone from the server leave the cache.
+    m_pCache->Replace(m_strRowsAccount, blocks);
     m_bRowsHaveIds = true;
     return {};
 }

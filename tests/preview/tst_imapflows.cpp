@@ -42,12 +42,15 @@ private slots:
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
         QString error;
         QVERIFY2(m_server.Start({{QStringLiteral("bob"), QStringLiteral("secret")}}, &error), qPrintable(error));
+    }
+    void init()
+    {
+        settings::WriteInt(settings::kAutoPurge, 0);
         QList<QByteArray> texts;
         for (const SampleMessage& message : SampleMailbox())
             texts << message.text;
         QVERIFY(m_server.SetMailbox(QStringLiteral("bob"), texts));
     }
-    void init() { settings::WriteInt(settings::kAutoPurge, 0); }
 
     void previewListsAndJudgesLikePop3()
     {
@@ -76,6 +79,31 @@ private slots:
         QVERIFY(look.FetchHeaders(headers));
         for (const CImapHeader& header : headers)
             QVERIFY(!header.flags.contains("\\Seen"));
+    }
+
+    // A second preview fetches no header it has seen: only a new message's.
+    void secondPreviewFetchesOnlyWhatIsNew()
+    {
+        Fixture f;
+        QVERIFY(!f.flows.PreviewMail(Server(), 10, "bob", "secret").bFailed);
+        const int count = f.rows.RowCount();
+        QCOMPARE(f.flows.FetchedHeaders(), count);
+        const QStringList subjects = f.rows.Subjects();
+        const QList<bool> ticks = f.rows.Ticks();
+
+        const CFlowResult again = f.flows.PreviewMail(Server(), 10, "bob", "secret");
+        QVERIFY(!again.bFailed);
+        QCOMPARE(f.flows.FetchedHeaders(), 0);
+        QCOMPARE(again.nNew, 0);
+        QCOMPARE(f.rows.Subjects(), subjects);
+        QCOMPARE(f.rows.Ticks(), ticks); // judged afresh, the same
+
+        QVERIFY(m_server.Deliver(QStringLiteral("bob"), "From: new@example.org\nSubject: Fresh one\n\nHi\n"));
+        const CFlowResult third = f.flows.PreviewMail(Server(), 10, "bob", "secret");
+        QVERIFY(!third.bFailed);
+        QCOMPARE(f.flows.FetchedHeaders(), 1);
+        QCOMPARE(f.rows.RowCount(), count + 1);
+        QCOMPARE(f.rows.At(count).subject, QStringLiteral("Fresh one"));
     }
 
     // Automatic deletion is not done for IMAP yet: the spam stays ticked, the
