@@ -28,94 +28,13 @@ bool IsSpaceOrTab(char c)
     return c == ' ' || c == '\t';
 }
 
-QByteArray TrimLeading(const QByteArray& value)
+// The fields of a header block: split at LF, the CRs before it dropped; a
+// line that starts with a space or tab continues the one before (unfolding
+// removes only the line break, RFC 5322, section 2.2.3); each line split at
+// its first colon. Lines are read as views of the block: only a folded field
+// is copied together, and only names and values are made.
+QList<QPair<QByteArray, QByteArray>> FieldsOf(QByteArrayView header)
 {
-    qsizetype i = 0;
-    while (i < value.size() && mb::IsWhiteSpace(value[i])) {
-        ++i;
-    }
-    return value.mid(i);
-}
-
-// Splits the header into lines at LF, dropping the CRs before it. A line that
-// starts with a space or tab continues the one before (unfolding removes only
-// the line break, RFC 5322, section 2.2.3).
-QList<QByteArray> UnfoldedLines(const QByteArray& header)
-{
-    QList<QByteArray> lines;
-    qsizetype pos = 0;
-    while (pos < header.size()) {
-        qsizetype end = header.indexOf('\n', pos);
-        const qsizetype next = end < 0 ? header.size() : end + 1;
-        if (end < 0)
-            end = header.size();
-        QByteArray line = header.mid(pos, end - pos);
-        // A CR before the line feed, or a lone one ending the block, is part
-        // of the line break, not of the value.
-        while (line.endsWith('\r'))
-            line.chop(1);
-        if (!line.isEmpty() && IsSpaceOrTab(line[0]) && !lines.isEmpty())
-            lines.last() += line;
-        else
-            lines.append(line);
-        pos = next;
-    }
-    return lines;
-}
-
-void Collect(const QByteArray& header, Fields& fields)
-{
-    for (const QByteArray& line : UnfoldedLines(header)) {
-        const qsizetype colon = line.indexOf(':');
-        if (colon <= 0)
-            continue;
-        const QByteArray name = mb::AsciiLower(line.left(colon).trimmed());
-        const QByteArray value = TrimLeading(line.mid(colon + 1));
-        auto take = [&](QByteArray& slot, bool& seen) {
-            if (!seen) {
-                slot = value;
-                seen = true;
-            }
-        };
-        if (name == "subject")
-            take(fields.subject, fields.hasSubject);
-        else if (name == "from")
-            take(fields.from, fields.hasFrom);
-        else if (name == "to")
-            take(fields.to, fields.hasTo);
-        else if (name == "date")
-            take(fields.date, fields.hasDate);
-    }
-}
-
-} // namespace
-
-// Where the first empty line starts ("\r\n\r\n" or "\n\n"), or -1: one pass
-// from line feed to line feed.
-qsizetype FindBlankLine(const QByteArray& text)
-{
-    const char* data = text.constData();
-    const qsizetype size = text.size();
-    for (qsizetype q = 0; q < size;) {
-        const void* found = std::memchr(data + q, '\n', size_t(size - q));
-        if (!found)
-            break;
-        q = static_cast<const char*>(found) - data;
-        if (q + 1 < size && data[q + 1] == '\n')
-            return q;
-        if (q > 0 && data[q - 1] == '\r' && q + 2 < size && data[q + 1] == '\r' && data[q + 2] == '\n')
-            return q - 1;
-        ++q;
-    }
-    return -1;
-}
-
-QList<QPair<QByteArray, QByteArray>> HeaderFields(const QByteArray& text)
-{
-    // The lines of UnfoldedLines, read as views: only a folded field is
-    // copied together, and only names and values are made.
-    const qsizetype blank = FindBlankLine(text);
-    const QByteArrayView header = QByteArrayView(text).first(blank < 0 ? text.size() : blank + 1);
     QList<QPair<QByteArray, QByteArray>> fields;
     auto take = [&fields](QByteArrayView line) {
         const qsizetype colon = line.indexOf(':');
@@ -157,6 +76,56 @@ QList<QPair<QByteArray, QByteArray>> HeaderFields(const QByteArray& text)
     if (any)
         take(folded ? QByteArrayView(joined) : current);
     return fields;
+}
+
+void Collect(const QByteArray& header, Fields& fields)
+{
+    for (const auto& field : FieldsOf(header)) {
+        const QByteArray name = mb::AsciiLower(field.first);
+        const QByteArray& value = field.second;
+        auto take = [&](QByteArray& slot, bool& seen) {
+            if (!seen) {
+                slot = value;
+                seen = true;
+            }
+        };
+        if (name == "subject")
+            take(fields.subject, fields.hasSubject);
+        else if (name == "from")
+            take(fields.from, fields.hasFrom);
+        else if (name == "to")
+            take(fields.to, fields.hasTo);
+        else if (name == "date")
+            take(fields.date, fields.hasDate);
+    }
+}
+
+} // namespace
+
+// Where the first empty line starts ("\r\n\r\n" or "\n\n"), or -1: one pass
+// from line feed to line feed.
+qsizetype FindBlankLine(const QByteArray& text)
+{
+    const char* data = text.constData();
+    const qsizetype size = text.size();
+    for (qsizetype q = 0; q < size;) {
+        const void* found = std::memchr(data + q, '\n', size_t(size - q));
+        if (!found)
+            break;
+        q = static_cast<const char*>(found) - data;
+        if (q + 1 < size && data[q + 1] == '\n')
+            return q;
+        if (q > 0 && data[q - 1] == '\r' && q + 2 < size && data[q + 1] == '\r' && data[q + 2] == '\n')
+            return q - 1;
+        ++q;
+    }
+    return -1;
+}
+
+QList<QPair<QByteArray, QByteArray>> HeaderFields(const QByteArray& text)
+{
+    const qsizetype blank = FindBlankLine(text);
+    return FieldsOf(QByteArrayView(text).first(blank < 0 ? text.size() : blank + 1));
 }
 
 void ParseHeader(const QByteArray& text, CPop3Message& message)

@@ -1,6 +1,7 @@
 #include "imap/ImapSession.h"
 
 #include "imap/ImapSyntax.h"
+#include "pop3/SessionTexts.h"
 #include "pop3/SocketWait.h"
 #include "pop3/TlsConfiguration.h"
 
@@ -12,12 +13,7 @@ namespace {
 // a broken or hostile message, and its start says all screening needs.
 constexpr qint64 kMaxHeaderBytes = 256 * 1024;
 
-const QString kCannotConnect = QStringLiteral("無法連線到遠端伺服器！");
-const QString kNoAnswer = QStringLiteral("伺服器沒有回應！");
-const QString kTlsFailed = QStringLiteral("無法建立加密連線（SSL/TLS）！");
-const QString kCertificateRefused = QStringLiteral("無法驗證伺服器的憑證，沒有登入！");
-const QString kTlsGone = QStringLiteral("伺服器不再提供加密連線，為保護密碼沒有登入！");
-const QString kLoginFailed = QStringLiteral("登入失敗，請檢查帳號與密碼！");
+using namespace sessiontext;
 const QString kLoginDisabled = QStringLiteral("伺服器不允許在未加密的連線上登入！");
 
 // A command line in parts: a part that ends with a synchronizing literal

@@ -3,6 +3,7 @@
 #include "pop3/Pop3Socket.h"
 #include "pop3/Pop3StatusSink.h"
 #include "pop3/ServerAddress.h"
+#include "pop3/SessionTexts.h"
 #include "preview/HeaderCache.h"
 #include "preview/MessageItem.h"
 
@@ -190,19 +191,19 @@ private:
 };
 
 namespace previewtext {
+using sessiontext::kCannotConnect;
+using sessiontext::kCertificateRefused;
+using sessiontext::kLoginFailed;
+using sessiontext::kNoAnswer;
+using sessiontext::kTlsFailed;
+using sessiontext::kTlsGone;
 inline const QString kReceiving = QStringLiteral("郵件訊息接收中...");
 inline const QString kJudging = QStringLiteral("判斷垃圾郵件...");
 inline const QString kDeleting = QStringLiteral("正在刪除郵件...");
 inline const QString kConnected = QStringLiteral("與 Pop3 郵件伺服器建立連線");
 inline const QString kDisconnected = QStringLiteral("中斷 Pop3 郵件伺服器連線");
-inline const QString kCannotConnect = QStringLiteral("無法連線到遠端伺服器！");
-inline const QString kLoginFailed = QStringLiteral("登入失敗，請檢查帳號與密碼！");
-inline const QString kNoAnswer = QStringLiteral("伺服器沒有回應！");
 inline const QString kDeleteQuestion = QStringLiteral("您確定要刪除所有選取的郵件訊息？");
 inline const QString kDeleteCaption = QStringLiteral("刪除郵件訊息");
-inline const QString kTlsFailed = QStringLiteral("無法建立加密連線（SSL/TLS）！");
-inline const QString kCertificateRefused = QStringLiteral("無法驗證伺服器的憑證，沒有登入！");
-inline const QString kTlsGone = QStringLiteral("伺服器不再提供加密連線，為保護密碼沒有登入！");
 inline const QString kNoApop = QStringLiteral("伺服器不支援 APOP 登入！");
 inline const QString kTickedByUser = QStringLiteral("使用者勾選刪除");
 inline const QString kNoRecord = QStringLiteral("無法寫入刪除紀錄，沒有刪除任何郵件：%1");

@@ -5,6 +5,7 @@
 #include "imap/ImapSyntax.h"
 
 #include "DovecotServer.h"
+#include "PlainMessages.h"
 #include "ImapDump.h"
 
 #include <QHostAddress>
@@ -63,18 +64,6 @@ private:
     int m_next = 0;
 };
 
-QByteArray Message(int i, const QByteArray& subject)
-{
-    return "From: sender" + QByteArray::number(i) + "@example.org\nTo: bob@example.org\nSubject: " + subject
-        + "\nMessage-ID: <" + QByteArray::number(i) + "@example.org>\n\nBody " + QByteArray::number(i) + "\n";
-}
-
-QByteArray HeaderAsSent(const QByteArray& message)
-{
-    QByteArray header = message.left(message.indexOf("\n\n") + 2);
-    return header.replace("\n", "\r\n");
-}
-
 } // namespace
 
 class TestImapDovecot : public QObject
@@ -94,8 +83,8 @@ private slots:
 
     void headersFetchedWithoutTouchingFlags()
     {
-        const QList<QByteArray> messages{Message(1, "Hello"), Message(2, "=?utf-8?B?5YWN6LK7?= {5}"),
-                                         Message(3, "Big " + QByteArray(300 * 1024, 'x'))};
+        const QList<QByteArray> messages{NumberedMessage(1, "Hello"), NumberedMessage(2, "=?utf-8?B?5YWN6LK7?= {5}"),
+                                         NumberedMessage(3, "Big " + QByteArray(300 * 1024, 'x'))};
         QVERIFY(m_server.SetMailbox(QStringLiteral("bob"), messages));
         CBareImap imap;
         QVERIFY(imap.Open(m_server.ImapPort()));
@@ -132,7 +121,7 @@ private slots:
                 if (items[k].IsAtom("RFC822.SIZE"))
                     size = qint64(items[k + 1].number);
             }
-            QCOMPARE(header, HeaderAsSent(messages[i]));
+            QCOMPARE(header, HeaderBlockOf(messages[i]));
             QCOMPARE(size, CDovecotServer::Pop3Size(messages[i]));
         }
 

@@ -6,6 +6,7 @@
 #include "imap/ImapSession.h"
 
 #include "DovecotServer.h"
+#include "PlainMessages.h"
 #include "TestCertificates.h"
 
 #include <QFile>
@@ -14,18 +15,6 @@
 namespace {
 
 const QString kHost = QStringLiteral("127.0.0.1");
-
-QByteArray Message(int i, const QByteArray& subject)
-{
-    return "From: sender" + QByteArray::number(i) + "@example.org\nTo: bob@example.org\nSubject: " + subject
-        + "\nMessage-ID: <" + QByteArray::number(i) + "@example.org>\n\nBody " + QByteArray::number(i) + "\n";
-}
-
-QByteArray HeaderAsSent(const QByteArray& message)
-{
-    QByteArray header = message.left(message.indexOf("\n\n") + 2);
-    return header.replace("\n", "\r\n");
-}
 
 } // namespace
 
@@ -42,8 +31,8 @@ class TestImapSession : public QObject
     CDovecotServer m_tls;   // STARTTLS on the IMAP port, TLS on the IMAPS port
     // A password that must be quoted.
     const QByteArray m_password = "p\"w d\\1";
-    const QList<QByteArray> m_messages{Message(1, "Hello"), Message(2, "Offer {5}"),
-                                       Message(3, "Big " + QByteArray(300 * 1024, 'x'))};
+    const QList<QByteArray> m_messages{NumberedMessage(1, "Hello"), NumberedMessage(2, "Offer {5}"),
+                                       NumberedMessage(3, "Big " + QByteArray(300 * 1024, 'x'))};
 
 private slots:
     void initTestCase()
@@ -99,11 +88,11 @@ private slots:
             QCOMPARE(headers[i].size, CDovecotServer::Pop3Size(m_messages[i]));
             QVERIFY(!headers[i].flags.contains("\\Seen"));
             if (i < 2)
-                QCOMPARE(headers[i].header, HeaderAsSent(m_messages[i]));
+                QCOMPARE(headers[i].header, HeaderBlockOf(m_messages[i]));
         }
         // The big header is cut at the partial fetch's bound.
         QCOMPARE(headers[2].header.size(), 256 * 1024);
-        QVERIFY(HeaderAsSent(m_messages[2]).startsWith(headers[2].header));
+        QVERIFY(HeaderBlockOf(m_messages[2]).startsWith(headers[2].header));
 
         // Fetching by UID gives just those.
         QList<CImapHeader> one;

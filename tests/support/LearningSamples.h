@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PlainMessages.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -38,12 +40,4 @@ inline QByteArray WantedLikeMessage(int i)
                           "See you tomorrow.\n")
         .arg(i)
         .toUtf8();
-}
-
-// The header block of a message as a server sends it: CR LF line ends, the
-// empty line that ends it.
-inline QByteArray HeaderBlockOf(const QByteArray& message)
-{
-    QByteArray header = message.left(message.indexOf("\n\n") + 2);
-    return header.replace("\n", "\r\n");
 }
