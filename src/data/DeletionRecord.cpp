@@ -19,6 +19,11 @@ QString ContainsPattern(const QString& text)
     return u'%' + escaped + u'%';
 }
 
+// The columns EntryFrom reads, in its order.
+const QString kSelectEntries =
+    QStringLiteral("SELECT d.id, time, account, server, uid, subject, sender, date, size, reason, state, copy, "
+                   "p.folder, p.shown, p.folder_uid, p.message_id FROM deletions d LEFT JOIN places p ON p.id = d.id");
+
 CDeletionEntry EntryFrom(const QSqlQuery& query)
 {
     CDeletionEntry entry;
@@ -34,6 +39,10 @@ CDeletionEntry EntryFrom(const QSqlQuery& query)
     entry.reason = query.value(9).toString();
     entry.state = CDeletionEntry::State(query.value(10).toInt());
     entry.copy = CDeletionEntry::Copy(query.value(11).toInt());
+    entry.folder = query.value(12).toByteArray();
+    entry.folderShown = query.value(13).toString();
+    entry.folderUid = query.value(14).toByteArray();
+    entry.messageId = query.value(15).toByteArray();
     return entry;
 }
 
@@ -54,7 +63,12 @@ CDeletionRecord::CDeletionRecord(const QString& path)
               QStringLiteral("CREATE INDEX IF NOT EXISTS deletions_time ON deletions(time)"),
               QStringLiteral("CREATE TABLE IF NOT EXISTS copies ("
                              "id INTEGER PRIMARY KEY REFERENCES deletions(id) ON DELETE CASCADE, "
-                             "message BLOB NOT NULL)")},
+                             "message BLOB NOT NULL)"),
+              // Where moved IMAP messages went; a table of its own, so that
+              // records written before it simply have none.
+              QStringLiteral("CREATE TABLE IF NOT EXISTS places ("
+                             "id INTEGER PRIMARY KEY REFERENCES deletions(id) ON DELETE CASCADE, "
+                             "folder BLOB NOT NULL, shown TEXT, folder_uid BLOB, message_id BLOB)")},
              QStringLiteral("SELECT id, time, account, server, uid, subject, sender, date, size, reason, state, copy "
                             "FROM deletions LIMIT 0"),
              {recordtext::kCannotOpen, recordtext::kSetAside})
@@ -84,6 +98,15 @@ bool CDeletionRecord::Add(CDeletionEntry& entry, const QByteArray& copy)
     if (!insert.exec())
         return m_file.Fail(insert.lastError().text());
     entry.id = insert.lastInsertId().toLongLong();
+    if (entry.WasMoved()) {
+        QSqlQuery place = m_file.Prepared(
+            QStringLiteral("INSERT INTO places (id, folder, shown, folder_uid, message_id) VALUES (?, ?, ?, ?, ?)"));
+        for (const QVariant& value : {QVariant(entry.id), QVariant(entry.folder), QVariant(entry.folderShown),
+                                      QVariant(entry.folderUid), QVariant(entry.messageId)})
+            place.addBindValue(value);
+        if (!place.exec())
+            return m_file.Fail(place.lastError().text());
+    }
     if (copy.isEmpty())
         return true;
     QSqlQuery keep = m_file.Prepared(QStringLiteral("INSERT INTO copies (id, message) VALUES (?, ?)"));
@@ -104,6 +127,16 @@ bool CDeletionRecord::SetState(const QList<qint64>& ids, CDeletionEntry::State s
             return m_file.Fail(update.lastError().text());
     }
     return true;
+}
+
+bool CDeletionRecord::SetFolderUid(qint64 id, const QByteArray& folderUid)
+{
+    if (!m_file.IsOpen())
+        return m_file.Fail(m_file.Problem());
+    QSqlQuery update = m_file.Prepared(QStringLiteral("UPDATE places SET folder_uid = ? WHERE id = ?"));
+    update.addBindValue(folderUid);
+    update.addBindValue(id);
+    return update.exec() || m_file.Fail(update.lastError().text());
 }
 
 bool CDeletionRecord::Remove(const QList<qint64>& ids)
@@ -157,13 +190,12 @@ QList<CDeletionEntry> CDeletionRecord::Entries(const QString& search, const QStr
 
 QSqlQuery CDeletionRecord::Select(const QString& search, const QString& account, int limit) const
 {
-    QString text = QStringLiteral("SELECT id, time, account, server, uid, subject, sender, date, size, reason, "
-                                  "state, copy FROM deletions WHERE 1");
+    QString text = kSelectEntries + QStringLiteral(" WHERE 1");
     if (!search.isEmpty())
         text += QStringLiteral(" AND (subject LIKE ? ESCAPE '\\' OR sender LIKE ? ESCAPE '\\')");
     if (!account.isEmpty())
         text += QStringLiteral(" AND account = ?");
-    text += QStringLiteral(" ORDER BY time DESC, id DESC LIMIT ?");
+    text += QStringLiteral(" ORDER BY time DESC, d.id DESC LIMIT ?");
     QSqlQuery query = m_file.Prepared(text);
     if (!search.isEmpty()) {
         query.addBindValue(ContainsPattern(search));
@@ -198,4 +230,15 @@ QByteArray CDeletionRecord::CopyOf(qint64 id) const
     if (!query.exec() || !query.next())
         return {};
     return query.value(0).toByteArray();
+}
+
+CDeletionEntry CDeletionRecord::Entry(qint64 id) const
+{
+    if (!m_file.IsOpen())
+        return {};
+    QSqlQuery query = m_file.Prepared(kSelectEntries + QStringLiteral(" WHERE d.id = ?"));
+    query.addBindValue(id);
+    if (!query.exec() || !query.next())
+        return {};
+    return EntryFrom(query);
 }

@@ -16,6 +16,7 @@ struct CDeletionEntry
         Pending = 0,     // recorded, DELE not yet confirmed by QUIT
         Confirmed = 1,   // the server confirmed QUIT: the message is gone
         Unconfirmed = 2, // DELE accepted but QUIT never confirmed
+        Restored = 3,    // moved back to the inbox from the record
     };
     // What became of the whole message.
     enum class Copy {
@@ -37,6 +38,15 @@ struct CDeletionEntry
     QString reason;
     State state = State::Pending;
     Copy copy = Copy::None;
+    // An IMAP message moved rather than deleted: the folder as the server
+    // names it and as it is shown, its "UIDVALIDITY.UID" there when the
+    // server said (COPYUID), and its Message-ID to find it when not.
+    QByteArray folder;
+    QString folderShown;
+    QByteArray folderUid;
+    QByteArray messageId;
+
+    bool WasMoved() const { return !folder.isEmpty(); }
 };
 
 // The record of every deletion, with the kept copies, in an SQLite database
@@ -77,6 +87,8 @@ public:
     // Adds an entry with its copy (empty when none is kept); sets entry.id.
     bool Add(CDeletionEntry& entry, const QByteArray& copy = QByteArray());
     bool SetState(const QList<qint64>& ids, CDeletionEntry::State state);
+    // Where a moved message now is in its folder ("UIDVALIDITY.UID").
+    bool SetFolderUid(qint64 id, const QByteArray& folderUid);
     // Takes back entries of messages that were not deleted after all.
     bool Remove(const QList<qint64>& ids);
     // Drops entries older than kEntryDays and copies older than kCopyDays.
@@ -88,10 +100,12 @@ public:
                                   int limit = -1) const;
     // The same selection as a query, for a view that fetches as it scrolls.
     // Columns: id, time, account, server, uid, subject, sender, date, size,
-    // reason, state, copy.
+    // reason, state, copy, folder, folderShown, folderUid, messageId.
     QSqlQuery Select(const QString& search, const QString& account, int limit = -1) const;
     QStringList Accounts() const;
     QByteArray CopyOf(qint64 id) const;
+    // One entry by id; id 0 when there is none.
+    CDeletionEntry Entry(qint64 id) const;
     // The last storage error, in words.
     const QString& LastError() const { return m_file.LastError(); }
 

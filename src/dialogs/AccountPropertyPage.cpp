@@ -33,6 +33,8 @@ QLineEdit* NamedEdit(const char* name, QWidget* parent)
 
 // The security choices, in the order of Pop3Security.
 const char* const kSecurityNames[] = {"自動", "SSL/TLS", "不加密"};
+// Where an IMAP account's deleted spam goes, in the order of ImapSpamAction.
+const char* const kSpamActionNames[] = {"移到垃圾郵件匣", "移到垃圾桶", "永久刪除"};
 
 } // namespace
 
@@ -40,7 +42,8 @@ CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
     : QWidget(parent), m_editPassword(new CPasswordEdit(this)), m_pName(NamedEdit("name", this)),
       m_pPicture(new QLabel(this)), m_pUp(new QToolButton(this)), m_pDown(new QToolButton(this)),
       m_pServer(NamedEdit("server", this)), m_pProtocol(new QComboBox(this)), m_pSecurity(new QComboBox(this)), m_pPort(NamedEdit("port", this)),
-      m_pApop(new QCheckBox(QStringLiteral("使用 APOP 登入(&A)"), this)), m_pTimeout(NamedEdit("timeout", this)),
+      m_pApop(new QCheckBox(QStringLiteral("使用 APOP 登入(&A)"), this)), m_pSpamAction(new QComboBox(this)),
+      m_pTimeout(NamedEdit("timeout", this)),
       m_pUser(NamedEdit("user", this))
 {
     m_editPassword->setObjectName(QStringLiteral("password"));
@@ -67,6 +70,8 @@ CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
         m_pApop->setEnabled(!imap);
         if (imap)
             m_pApop->setChecked(false);
+        // Where spam goes is an IMAP choice; POP3 deletes.
+        m_pSpamAction->setEnabled(imap);
         ShowDefaultPort();
     });
     m_pSecurity->setObjectName(QStringLiteral("security"));
@@ -77,6 +82,12 @@ CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
     m_pPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,5}")), m_pPort));
     m_pPort->setFixedWidth(70);
     m_pApop->setObjectName(QStringLiteral("apop"));
+    m_pSpamAction->setObjectName(QStringLiteral("spamAction"));
+    for (const char* name : kSpamActionNames)
+        m_pSpamAction->addItem(QString::fromUtf8(name));
+    m_pSpamAction->setToolTip(QStringLiteral("IMAP 帳號刪除垃圾郵件時：移到伺服器上的垃圾郵件匣（預設，其他郵件程式也看得到）、"
+                                             "移到垃圾桶，或永久刪除"));
+    m_pSpamAction->setEnabled(false);
     connect(m_pSecurity, &QComboBox::currentIndexChanged, this, &CAccountPropertyPage::ShowDefaultPort);
     connect(m_pServer, &QLineEdit::editingFinished, this, [this]() { AbsorbServerText(); });
 
@@ -128,14 +139,23 @@ CAccountPropertyPage::CAccountPropertyPage(QWidget* parent)
     addRow("圖示(&I)：", m_pPicture, pictureRow);
     addRow("郵件伺服器 (POP3)：", m_pServer);
     form->addRow(QString(), securityRow);
-    form->addRow(QString(), m_pApop);
+    auto* loginRow = new QHBoxLayout;
+    loginRow->addWidget(m_pApop);
+    loginRow->addSpacing(16);
+    auto* spamLabel = new QLabel(QStringLiteral("IMAP 垃圾郵件(&J)："), this);
+    spamLabel->setBuddy(m_pSpamAction);
+    loginRow->addWidget(spamLabel);
+    loginRow->addWidget(m_pSpamAction);
+    loginRow->addStretch();
+    form->addRow(QString(), loginRow);
     addRow("連線逾時(&T)：", m_pTimeout, timeoutRow);
     addRow("帳號(&U)：", m_pUser);
     addRow("密碼(&W)：", m_editPassword);
 
     // Tab follows the rows; the password field was made first, so without
     // this it would sit before the name and be skipped going forward.
-    QWidget* order[] = {m_pName, m_pServer, m_pProtocol, m_pSecurity, m_pPort, m_pApop, m_pTimeout, m_pUser, m_editPassword};
+    QWidget* order[] = {m_pName, m_pServer, m_pProtocol, m_pSecurity, m_pPort, m_pApop, m_pSpamAction, m_pTimeout,
+                         m_pUser, m_editPassword};
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
 }
@@ -149,6 +169,7 @@ void CAccountPropertyPage::LoadControls()
     m_pSecurity->setCurrentIndex(int(Pop3Security::Auto));
     m_pPort->clear();
     m_pApop->setChecked(false);
+    m_pSpamAction->setCurrentIndex(int(ImapSpamAction::Junk));
     AbsorbServerText(); // a text that does not read stays as it is, to be mended
     ShowDefaultPort();
     m_pUser->setText(m_strUser);
@@ -181,6 +202,8 @@ bool CAccountPropertyPage::SaveControls(IPrompts& prompts)
     address.protocol = MailProtocol(m_pProtocol->currentIndex());
     address.security = Pop3Security(m_pSecurity->currentIndex());
     address.apop = address.protocol == MailProtocol::Pop3 && m_pApop->isChecked();
+    address.spamAction = address.protocol == MailProtocol::Imap ? ImapSpamAction(m_pSpamAction->currentIndex())
+                                                                : ImapSpamAction::Junk;
     address.port = 0;
     const QString portText = m_pPort->text();
     if (!portText.isEmpty()) {
@@ -220,6 +243,7 @@ bool CAccountPropertyPage::AbsorbServerText(QString* problem)
     if (url) {
         m_pSecurity->setCurrentIndex(int(address.security));
         m_pApop->setChecked(address.apop);
+        m_pSpamAction->setCurrentIndex(int(address.spamAction));
         m_pPort->setText(address.port ? QString::number(address.port) : QString());
     } else if (address.security == Pop3Security::Tls) {
         m_pSecurity->setCurrentIndex(int(Pop3Security::Tls)); // "host:995"

@@ -60,6 +60,7 @@ private:
     QComboBox* m_pSecurity;
     QLineEdit* m_pPort;
     QCheckBox* m_pApop;
+    QComboBox* m_pSpamAction; // IMAP: where deleted spam goes
     QLineEdit* m_pTimeout;
     QLineEdit* m_pUser;
 };

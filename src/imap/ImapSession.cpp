@@ -282,9 +282,9 @@ bool CImapSession::FetchHeaders(QList<CImapHeader>& headers, const QList<quint32
     return Fetch(headers, uids, true);
 }
 
-bool CImapSession::FetchSizes(QList<CImapHeader>& messages)
+bool CImapSession::FetchSizes(QList<CImapHeader>& messages, const QList<quint32>& uids)
 {
-    return Fetch(messages, {}, false);
+    return Fetch(messages, uids, false);
 }
 
 bool CImapSession::Fetch(QList<CImapHeader>& headers, const QList<quint32>& uids, bool withHeaders)
@@ -326,6 +326,143 @@ bool CImapSession::Fetch(QList<CImapHeader>& headers, const QList<quint32>& uids
             // no header, or no size: it is not a row.
             if (header.uid != 0 && (withHeaders ? hasHeader : header.size >= 0))
                 headers.append(header);
+        }
+    }
+    return true;
+}
+
+bool CImapSession::FetchMessages(const QList<quint32>& uids, QHash<quint32, QByteArray>& messages)
+{
+    messages.clear();
+    for (const QByteArray& set : imapsyntax::UidSets(uids)) {
+        QList<CImapResponse> untagged;
+        if (!RunOk({"UID FETCH " + set + " (UID BODY.PEEK[])"}, &untagged))
+            return false;
+        for (const CImapResponse& response : untagged) {
+            if (response.keyword != "FETCH" || response.values.isEmpty())
+                continue;
+            quint32 uid = 0;
+            const CImapValue* body = nullptr;
+            const QList<CImapValue>& list = response.values.first().items;
+            for (qsizetype i = 0; i + 1 < list.size(); i += 2) {
+                if (list[i].IsAtom("UID") && list[i + 1].kind == CImapValue::Kind::Number)
+                    uid = quint32(qMin<quint64>(list[i + 1].number, 0xFFFFFFFFull));
+                else if (list[i].IsAtom("BODY[]") && list[i + 1].kind == CImapValue::Kind::String)
+                    body = &list[i + 1];
+            }
+            if (uid != 0 && body && uids.contains(uid))
+                messages.insert(uid, body->text);
+        }
+    }
+    return true;
+}
+
+bool CImapSession::FindFolders(CImapFolders& folders)
+{
+    // With LIST-EXTENDED the special-use attributes are asked for; servers
+    // with SPECIAL-USE but without it send them with a plain LIST.
+    const bool extended = m_capabilities.all.contains("LIST-EXTENDED") && m_capabilities.bSpecialUse;
+    QList<CImapResponse> untagged;
+    if (!RunOk({extended ? QByteArray("LIST \"\" \"*\" RETURN (SPECIAL-USE)") : QByteArray("LIST \"\" \"*\"")},
+               &untagged))
+        return false;
+    folders = CImapFolders::Find(untagged);
+    return true;
+}
+
+bool CImapSession::CreateFolder(const QByteArray& name, const QByteArray& use)
+{
+    CCommand command = CCommand("CREATE").AString(name, m_capabilities.bLiteralPlus);
+    if (!use.isEmpty() && m_capabilities.all.contains("CREATE-SPECIAL-USE"))
+        command.Word("(USE (" + use + "))");
+    return RunOk(command.Parts());
+}
+
+void CImapSession::ReadCopyUid(const CImapResponse& response, qsizetype max, CImapCopied& copied)
+{
+    if (response.code != "COPYUID")
+        return;
+    // "COPYUID uidvalidity source-set target-set", the sets in step.
+    const QByteArrayList words = response.codeArgs.simplified().split(' ');
+    QList<quint32> from;
+    QList<quint32> to;
+    bool ok = false;
+    const qulonglong validity = words.size() == 3 ? words[0].toULongLong(&ok) : 0;
+    if (!ok || validity == 0 || validity > 0xFFFFFFFFull || !imapsyntax::ParseUidSet(words[1], from, max)
+        || !imapsyntax::ParseUidSet(words[2], to, max) || from.size() != to.size())
+        return;
+    copied.validity = quint32(validity);
+    for (qsizetype i = 0; i < from.size(); ++i)
+        copied.uidOf.insert(from[i], to[i]);
+}
+
+bool CImapSession::FlagAndExpunge(const QByteArray& set)
+{
+    if (!RunOk({"UID STORE " + set + " +FLAGS.SILENT (\\Deleted)"}))
+        return false;
+    // UID EXPUNGE removes only these; a plain EXPUNGE would also take what
+    // other clients flagged and meant to keep for now.
+    return !m_capabilities.bUidPlus || RunOk({"UID EXPUNGE " + set});
+}
+
+bool CImapSession::MoveMessages(const QList<quint32>& uids, const QByteArray& folder, QList<quint32>& done,
+                                CImapCopied& copied, bool& expunged)
+{
+    done.clear();
+    copied = CImapCopied();
+    expunged = m_capabilities.bMove || m_capabilities.bUidPlus;
+    for (const QByteArray& set : imapsyntax::UidSets(uids)) {
+        const QByteArray verb = m_capabilities.bMove ? "UID MOVE " : "UID COPY ";
+        CCommand command(verb + set);
+        command.AString(folder, m_capabilities.bLiteralPlus);
+        QList<CImapResponse> untagged;
+        CImapResponse tagged;
+        if (!Run(command.Parts(), tagged, &untagged))
+            return false;
+        if (tagged.keyword != "OK")
+            return Fail(QString::fromUtf8(tagged.keyword + ' ' + tagged.text));
+        // MOVE says COPYUID in an untagged OK before its expunges; COPY in
+        // its tagged answer.
+        ReadCopyUid(tagged, uids.size(), copied);
+        for (const CImapResponse& response : untagged)
+            ReadCopyUid(response, uids.size(), copied);
+        if (!m_capabilities.bMove && !FlagAndExpunge(set))
+            return false;
+        QList<quint32> inSet;
+        imapsyntax::ParseUidSet(set, inSet, uids.size());
+        done += inSet;
+    }
+    return true;
+}
+
+bool CImapSession::DeleteMessages(const QList<quint32>& uids, QList<quint32>& done, bool& expunged)
+{
+    done.clear();
+    expunged = m_capabilities.bUidPlus;
+    for (const QByteArray& set : imapsyntax::UidSets(uids)) {
+        if (!FlagAndExpunge(set))
+            return false;
+        QList<quint32> inSet;
+        imapsyntax::ParseUidSet(set, inSet, uids.size());
+        done += inSet;
+    }
+    return true;
+}
+
+bool CImapSession::SearchHeader(const QByteArray& field, const QByteArray& value, QList<quint32>& uids)
+{
+    uids.clear();
+    QList<CImapResponse> untagged;
+    CCommand command("UID SEARCH HEADER");
+    command.AString(field, m_capabilities.bLiteralPlus).AString(value, m_capabilities.bLiteralPlus);
+    if (!RunOk(command.Parts(), &untagged))
+        return false;
+    for (const CImapResponse& response : untagged) {
+        if (response.keyword != "SEARCH")
+            continue;
+        for (const CImapValue& value : response.values) {
+            if (value.kind == CImapValue::Kind::Number && value.number >= 1 && value.number <= 0xFFFFFFFFull)
+                uids.append(quint32(value.number));
         }
     }
     return true;

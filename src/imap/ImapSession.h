@@ -1,18 +1,29 @@
 #pragma once
 
 #include "imap/ImapCapabilities.h"
+#include "imap/ImapFolders.h"
 #include "imap/ImapMailboxState.h"
 #include "imap/ImapReplyReader.h"
 #include "pop3/CertificateProblem.h"
 
 #include <QByteArray>
 #include <QDeadlineTimer>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSslSocket>
 #include <QString>
 
 class QEventLoop;
+
+// Where UID COPY or UID MOVE put messages, as the server said with COPYUID
+// (RFC 4315): the target folder's UIDVALIDITY and each source UID's new UID.
+// Empty when the server did not say.
+struct CImapCopied
+{
+    quint32 validity = 0;
+    QHash<quint32, quint32> uidOf;
+};
 
 // One header block of the selected mailbox, as UID FETCH gave it.
 struct CImapHeader
@@ -55,8 +66,32 @@ public:
     // The header blocks of these UIDs, or of every message when empty, with
     // UID, size and flags; BODY.PEEK, so no flag changes.
     bool FetchHeaders(QList<CImapHeader>& headers, const QList<quint32>& uids = {});
-    // UID, size and flags of every message, in message order, no header.
-    bool FetchSizes(QList<CImapHeader>& messages);
+    // UID, size and flags of these UIDs, or of every message when empty,
+    // in message order, no header.
+    bool FetchSizes(QList<CImapHeader>& messages, const QList<quint32>& uids = {});
+    // Whole messages by UID (BODY.PEEK[], so \Seen stays as it was), for
+    // keeping copies; a message the server no longer has is missing.
+    bool FetchMessages(const QList<quint32>& uids, QHash<quint32, QByteArray>& messages);
+    // The folders spam can go to: LIST with the special-use attributes
+    // (RFC 6154) where the server has them, the usual names otherwise.
+    bool FindFolders(CImapFolders& folders);
+    // CREATE, marked with `use` ("\\Junk") where the server takes that
+    // (CREATE-SPECIAL-USE).
+    bool CreateFolder(const QByteArray& name, const QByteArray& use);
+    // Takes exactly these messages out of the selected mailbox into
+    // `folder`: UID MOVE (RFC 6851), else UID COPY, \Deleted on them and UID
+    // EXPUNGE of them (RFC 4315). Never a plain EXPUNGE, which would also
+    // remove whatever another client flagged \Deleted. Without UIDPLUS the
+    // copied messages are only flagged: `expunged` says which happened.
+    // Long lists go in several commands; `done` gets the UIDs of those the
+    // server completed, also when a later one fails.
+    bool MoveMessages(const QList<quint32>& uids, const QByteArray& folder, QList<quint32>& done,
+                      CImapCopied& copied, bool& expunged);
+    // Deletes exactly these messages for good: \Deleted, then UID EXPUNGE;
+    // without UIDPLUS only the flag (`expunged` false).
+    bool DeleteMessages(const QList<quint32>& uids, QList<quint32>& done, bool& expunged);
+    // The UIDs of messages whose header `field` contains `value`.
+    bool SearchHeader(const QByteArray& field, const QByteArray& value, QList<quint32>& uids);
     bool Logout();
 
     bool IsEncrypted() const { return m_socket.isEncrypted(); }
@@ -82,6 +117,9 @@ private:
     bool Run(const QList<QByteArray>& parts, CImapResponse& tagged, QList<CImapResponse>* untagged = nullptr);
     bool RunOk(const QList<QByteArray>& parts, QList<CImapResponse>* untagged = nullptr);
     bool Fetch(QList<CImapHeader>& headers, const QList<quint32>& uids, bool withHeaders);
+    // UID STORE +FLAGS.SILENT (\Deleted), then UID EXPUNGE when the server can.
+    bool FlagAndExpunge(const QByteArray& set);
+    static void ReadCopyUid(const CImapResponse& response, qsizetype max, CImapCopied& copied);
     bool AskCapabilities();
     bool StartTls();
 

@@ -74,6 +74,33 @@ QList<QByteArray> UidSets(QList<quint32> uids, qsizetype maxBytes)
     return sets;
 }
 
+bool ParseUidSet(const QByteArray& set, QList<quint32>& uids, qsizetype max)
+{
+    uids.clear();
+    auto number = [](const QByteArray& text, quint32& value) {
+        bool ok = !text.isEmpty() && text.size() <= 10
+               && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+        const qulonglong n = ok ? text.toULongLong(&ok) : 0;
+        value = quint32(n);
+        return ok && n >= 1 && n <= 0xFFFFFFFFull;
+    };
+    for (const QByteArray& part : set.split(',')) {
+        const qsizetype colon = part.indexOf(':');
+        quint32 first = 0;
+        quint32 last = 0;
+        if (!number(colon < 0 ? part : part.left(colon), first) || (colon >= 0 && !number(part.mid(colon + 1), last)))
+            return false;
+        if (colon < 0)
+            last = first;
+        const quint64 width = (first <= last ? quint64(last) - first : quint64(first) - last) + 1;
+        if (width > quint64(max - uids.size()))
+            return false;
+        for (quint64 k = 0; k < width; ++k)
+            uids.append(first <= last ? quint32(first + k) : quint32(first - k));
+    }
+    return true;
+}
+
 QString DecodeMailboxName(const QByteArray& name)
 {
     QString out;

@@ -20,6 +20,12 @@ QByteArray AString(const QByteArray& text, bool literalPlus);
 // take (about 8,000 octets, RFC 7162 section 4).
 QList<QByteArray> UidSets(QList<quint32> uids, qsizetype maxBytes = 7000);
 
+// The UIDs of a set as the server wrote it ("3,5:7" gives 3, 5, 6, 7, in
+// the order written; "7:5" counts down as RFC 4315 allows for COPYUID).
+// False when it does not read or would give more than `max` UIDs: a server
+// cannot make the client expand a range of four billion.
+bool ParseUidSet(const QByteArray& set, QList<quint32>& uids, qsizetype max);
+
 // A mailbox name in modified UTF-7 (RFC 3501, section 5.1.3) for showing;
 // what cannot be decoded stays as it was sent. The name sent back to the
 // server is always the original bytes.

@@ -43,7 +43,8 @@ CDeletionRecordDialog::CDeletionRecordDialog(CDeletionRecord& record, IPrompts& 
       m_pSearch(new QLineEdit(this)), m_pAccount(new QComboBox(this)), m_pTable(new QTableView(this)),
       m_pReason(new QLabel(this)), m_pDone(new QLabel(this)),
       m_pAddSafe(new QPushButton(QStringLiteral("寄件者加入安全名單"), this)),
-      m_pSaveCopy(new QPushButton(QStringLiteral("另存郵件(.eml)..."), this))
+      m_pSaveCopy(new QPushButton(QStringLiteral("另存郵件(.eml)..."), this)),
+      m_pMoveBack(new QPushButton(QStringLiteral("移回收件匣"), this))
 {
     setObjectName(QStringLiteral("deletionRecord"));
     setWindowTitle(kCaption);
@@ -75,6 +76,7 @@ CDeletionRecordDialog::CDeletionRecordDialog(CDeletionRecord& record, IPrompts& 
     m_pDone->setTextFormat(Qt::PlainText);
     m_pAddSafe->setObjectName(QStringLiteral("addSafe"));
     m_pSaveCopy->setObjectName(QStringLiteral("saveCopy"));
+    m_pMoveBack->setObjectName(QStringLiteral("moveBack"));
 
     auto* filters = new QHBoxLayout;
     filters->addWidget(new QLabel(QStringLiteral("搜尋："), this));
@@ -85,6 +87,8 @@ CDeletionRecordDialog::CDeletionRecordDialog(CDeletionRecord& record, IPrompts& 
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("關閉"));
     buttons->addButton(m_pAddSafe, QDialogButtonBox::ActionRole);
     buttons->addButton(m_pSaveCopy, QDialogButtonBox::ActionRole);
+    buttons->addButton(m_pMoveBack, QDialogButtonBox::ActionRole);
+    m_pMoveBack->hide(); // until there is a way to move back (SetMoveBack)
     auto* layout = new QVBoxLayout(this);
     if (!record.Problem().isEmpty()) {
         auto* problem = new QLabel(record.Problem(), this);
@@ -101,19 +105,21 @@ CDeletionRecordDialog::CDeletionRecordDialog(CDeletionRecord& record, IPrompts& 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_pAddSafe, &QPushButton::clicked, this, &CDeletionRecordDialog::OnAddToSafeList);
     connect(m_pSaveCopy, &QPushButton::clicked, this, &CDeletionRecordDialog::OnSaveCopy);
+    connect(m_pMoveBack, &QPushButton::clicked, this, &CDeletionRecordDialog::OnMoveBack);
     connect(m_pSearch, &QLineEdit::textChanged, this, &CDeletionRecordDialog::Refresh);
     connect(m_pAccount, &QComboBox::currentIndexChanged, this, &CDeletionRecordDialog::Refresh);
     Refresh();
     // The message's own date, its server and id go in the line below the table.
     for (int column : {CDeletionRecordModel::kId, CDeletionRecordModel::kServer, CDeletionRecordModel::kUid,
-                       CDeletionRecordModel::kDate})
+                       CDeletionRecordModel::kDate, CDeletionRecordModel::kFolder, CDeletionRecordModel::kFolderShown,
+                       CDeletionRecordModel::kFolderUid, CDeletionRecordModel::kMessageId})
         m_pTable->hideColumn(column);
     // The reason comes right after the message it is about.
     m_pTable->horizontalHeader()->moveSection(CDeletionRecordModel::kReason, CDeletionRecordModel::kDate);
     const std::pair<int, int> widths[] = {{CDeletionRecordModel::kTime, 140}, {CDeletionRecordModel::kAccount, 80},
                                           {CDeletionRecordModel::kSubject, 210}, {CDeletionRecordModel::kSender, 210},
                                           {CDeletionRecordModel::kReason, 230}, {CDeletionRecordModel::kSize, 60},
-                                          {CDeletionRecordModel::kState, 70}};
+                                          {CDeletionRecordModel::kState, 110}};
     for (const auto& [column, width] : widths)
         m_pTable->setColumnWidth(column, width);
     m_pTable->horizontalHeader()->setStretchLastSection(true);
@@ -145,6 +151,7 @@ void CDeletionRecordDialog::UpdateSelection()
     const int row = SelectedRow();
     m_pAddSafe->setEnabled(row >= 0);
     m_pSaveCopy->setEnabled(row >= 0 && m_pModel->HasCopy(row));
+    m_pMoveBack->setEnabled(row >= 0 && m_pModel->CanMoveBack(row));
     auto text = [this, row](int column) { return m_pModel->index(row, column).data().toString(); };
     m_pReason->setText(row < 0 ? QString()
                                : QStringLiteral("原因：%1　　郵件日期：%2　　伺服器：%3")
@@ -163,6 +170,33 @@ void CDeletionRecordDialog::OnAddToSafeList()
         return;
     m_pDone->setText(m_addToSafeList(address) ? QStringLiteral("已將「%1」加入安全名單。").arg(address)
                                               : QStringLiteral("「%1」已在安全名單中。").arg(address));
+}
+
+void CDeletionRecordDialog::SetMoveBack(MoveBack moveBack)
+{
+    m_moveBack = std::move(moveBack);
+    m_pMoveBack->setVisible(bool(m_moveBack));
+}
+
+void CDeletionRecordDialog::OnMoveBack()
+{
+    const int row = SelectedRow();
+    if (row < 0 || !m_moveBack || !m_pModel->CanMoveBack(row))
+        return;
+    const CDeletionEntry entry = m_record.Entry(m_pModel->EntryId(row));
+    if (entry.id == 0)
+        return;
+    m_pMoveBack->setEnabled(false);
+    const QString problem = m_moveBack(entry);
+    if (!problem.isEmpty()) {
+        m_prompts.Inform(QStringLiteral("無法將郵件移回收件匣：%1").arg(problem), kCaption, IPrompts::Icon::Exclamation);
+        UpdateSelection();
+        return;
+    }
+    m_record.SetState({entry.id}, CDeletionEntry::State::Restored);
+    Refresh();
+    SelectRow(row);
+    m_pDone->setText(QStringLiteral("已將「%1」移回收件匣。").arg(ClipForDisplay(entry.subject)));
 }
 
 void CDeletionRecordDialog::OnSaveCopy()

@@ -5,6 +5,7 @@
 #include <functional>
 
 class CDeletionRecord;
+struct CDeletionEntry;
 class CDeletionRecordModel;
 class IPrompts;
 class QComboBox;
@@ -26,9 +27,15 @@ public:
     using ChooseSaveFile = std::function<QString(const QString& title, const QString& name, const QString& filter)>;
     // Puts an address on the safe list; false when it was there already.
     using AddToSafeList = std::function<bool(const QString& address)>;
+    // Moves a message from Junk or Trash back to its account's inbox; empty
+    // when done, else why not.
+    using MoveBack = std::function<QString(const CDeletionEntry& entry)>;
 
     CDeletionRecordDialog(CDeletionRecord& record, IPrompts& prompts, AddToSafeList addToSafeList,
                           ChooseSaveFile chooseSaveFile = {}, QWidget* parent = nullptr);
+
+    // Offers "移回收件匣" for moved IMAP messages; without it there is none.
+    void SetMoveBack(MoveBack moveBack);
 
     QTableView* Table() const { return m_pTable; }
     CDeletionRecordModel* Model() const { return m_pModel; }
@@ -36,6 +43,7 @@ public:
 
     void OnAddToSafeList();
     void OnSaveCopy();
+    void OnMoveBack();
 
 private:
     void Refresh();
@@ -54,4 +62,6 @@ private:
     QLabel* m_pDone;
     QPushButton* m_pAddSafe;
     QPushButton* m_pSaveCopy;
+    QPushButton* m_pMoveBack;
+    MoveBack m_moveBack;
 };

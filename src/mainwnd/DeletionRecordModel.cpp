@@ -7,11 +7,13 @@
 
 namespace {
 
-QString StateText(int state)
+QString StateText(int state, const QString& folder)
 {
     switch (CDeletionEntry::State(state)) {
     case CDeletionEntry::State::Confirmed:
-        return QStringLiteral("已刪除");
+        return folder.isEmpty() ? QStringLiteral("已刪除") : QStringLiteral("已移到「%1」").arg(folder);
+    case CDeletionEntry::State::Restored:
+        return QStringLiteral("已移回收件匣");
     case CDeletionEntry::State::Unconfirmed:
         return QStringLiteral("伺服器未確認");
     case CDeletionEntry::State::Pending:
@@ -74,6 +76,12 @@ bool CDeletionRecordModel::HasCopy(int row) const
     return CDeletionEntry::Copy(Raw(row, kCopy).toInt()) == CDeletionEntry::Copy::Kept;
 }
 
+bool CDeletionRecordModel::CanMoveBack(int row) const
+{
+    return !Raw(row, kFolder).toByteArray().isEmpty()
+        && CDeletionEntry::State(Raw(row, kState).toInt()) == CDeletionEntry::State::Confirmed;
+}
+
 QVariant CDeletionRecordModel::data(const QModelIndex& index, int role) const
 {
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
@@ -85,11 +93,14 @@ QVariant CDeletionRecordModel::data(const QModelIndex& index, int role) const
     case kSize:
         return raw.toLongLong() >= 0 ? FormatSizeKB(raw.toLongLong()) : QString();
     case kState:
-        return StateText(raw.toInt());
+        return StateText(raw.toInt(), ClipForDisplay(Raw(index.row(), kFolderShown).toString()));
     case kCopy:
         return CopyText(raw.toInt());
     case kUid:
-        return QString::fromLatin1(raw.toByteArray());
+    case kFolder:
+    case kFolderUid:
+    case kMessageId:
+        return ClipForDisplay(QString::fromLatin1(raw.toByteArray()));
     default:
         // Texts from mail: a line of a megabyte is not laid out.
         return ClipForDisplay(raw.toString());

@@ -12,7 +12,10 @@ class CDeletionRecordModel : public QSqlQueryModel
     Q_OBJECT
 
 public:
-    enum Column { kId, kTime, kAccount, kServer, kUid, kSubject, kSender, kDate, kSize, kReason, kState, kCopy };
+    enum Column {
+        kId, kTime, kAccount, kServer, kUid, kSubject, kSender, kDate, kSize, kReason, kState, kCopy,
+        kFolder, kFolderShown, kFolderUid, kMessageId, // where a moved IMAP message went
+    };
 
     CDeletionRecordModel(CDeletionRecord& record, QObject* parent = nullptr);
 
@@ -23,6 +26,8 @@ public:
     qint64 EntryId(int row) const;
     QString Sender(int row) const;
     bool HasCopy(int row) const;
+    // An IMAP message in Junk or Trash that can go back to the inbox.
+    bool CanMoveBack(int row) const;
 
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 

@@ -5,6 +5,7 @@
 #include "data/AppSettings.h"
 #include "data/ContactReaders.h"
 #include "data/DeletionRecord.h"
+#include "imap/ImapMoveBack.h"
 #include "data/ListImport.h"
 #include "dialogs/AccountPropertyPage.h"
 #include "dialogs/CertificateDialogPrompt.h"
@@ -653,7 +654,35 @@ void CMainFrame::OnDeletionRecord()
         return true;
     };
     CDeletionRecordDialog dialog(*m_pRecord, *m_pPrompts, addToSafeList, m_chooseSaveFile, this);
+    dialog.SetMoveBack([this](const CDeletionEntry& entry) { return MoveBack(entry); });
     dialog.exec();
+}
+
+QString CMainFrame::MoveBack(const CDeletionEntry& entry)
+{
+    // The account the entry names; one renamed since is found by its server.
+    int index = -1;
+    for (int i = 0; i < m_data.m_arrAccounts.size() && index < 0; ++i) {
+        if (m_data.m_arrAccounts[i].m_strName == entry.account)
+            index = i;
+    }
+    for (int i = 0; i < m_data.m_arrAccounts.size() && index < 0; ++i) {
+        if (m_scrambler.DecodeText(m_data.m_arrAccounts[i].m_strServer) == entry.server)
+            index = i;
+    }
+    if (index < 0)
+        return QStringLiteral("找不到帳號「%1」。").arg(entry.account);
+    // A timed run may be under way: one session at a time.
+    if (m_busy->IsBusy())
+        return QStringLiteral("程式正在處理其他郵件工作，請稍後再試。");
+    const auto run = m_busy->Begin();
+    const CPop3Account& account = m_data.m_arrAccounts[index];
+    SetStatusText(QStringLiteral("正在將郵件移回收件匣..."));
+    const QString problem = MoveBackToInbox(entry, m_scrambler.DecodeText(account.m_strServer), account.m_nTimeout,
+                                            m_scrambler.Decode(account.m_strUser),
+                                            m_scrambler.Decode(account.m_strPassword), m_pCertificatePrompt);
+    SetStatusText(problem.isEmpty() ? QStringLiteral("已將郵件移回收件匣。") : problem);
+    return problem;
 }
 
 void CMainFrame::ApplyTimedSettings()

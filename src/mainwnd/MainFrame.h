@@ -22,6 +22,7 @@
 
 class CAccountToolBar;
 class CDeletionRecord;
+struct CDeletionEntry;
 class CLearntJudge;
 class ICertificatePrompt;
 class CColorEdit;
@@ -108,6 +109,9 @@ public:
     void OnImportSubjects();
     void OnImportContacts();
     void OnDeletionRecord();
+    // Moves a recorded IMAP message back to its account's inbox; empty when
+    // done, else why not.
+    QString MoveBack(const CDeletionEntry& entry);
     void OnReceiveMail();
     void OnDeleteMail();
     // What the message list proposes for a list, through the one-line prompt.

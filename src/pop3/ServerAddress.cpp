@@ -77,8 +77,19 @@ bool ParseServerText(const QString& text, CServerAddress& address, QString* erro
                                    .arg(rest.left(sep)));
         schemeGiven = true;
         rest = rest.mid(sep + 3);
-        if (rest.endsWith(u'/'))
-            rest.chop(1);
+        // What follows the server is where an IMAP account's spam goes.
+        if (const qsizetype slash = rest.indexOf(u'/'); slash >= 0) {
+            const QString path = rest.mid(slash + 1).toLower();
+            rest = rest.left(slash);
+            if (!path.isEmpty() && parsed.protocol != MailProtocol::Imap)
+                return Fail(error, QStringLiteral("POP3 伺服器名稱後面不能再接其他文字。"));
+            if (path == QStringLiteral(";spam=trash"))
+                parsed.spamAction = ImapSpamAction::Trash;
+            else if (path == QStringLiteral(";spam=delete"))
+                parsed.spamAction = ImapSpamAction::Delete;
+            else if (!path.isEmpty() && path != QStringLiteral(";spam=junk"))
+                return Fail(error, QStringLiteral("IMAP 伺服器名稱後面只能寫「/;SPAM=JUNK」、「/;SPAM=TRASH」或「/;SPAM=DELETE」。"));
+        }
         // The only user part a server text holds is the login method.
         if (const qsizetype at = rest.indexOf(u'@'); at >= 0) {
             const QString login = rest.left(at).toLower();
@@ -157,7 +168,10 @@ QString FormatServerText(const CServerAddress& address)
         const char* scheme = address.security == Pop3Security::Tls    ? "imaps://"
                            : address.security == Pop3Security::None ? "imap+plain://"
                                                                      : "imap://";
-        return QLatin1String(scheme) + host + port;
+        const char* spam = address.spamAction == ImapSpamAction::Trash    ? "/;SPAM=TRASH"
+                         : address.spamAction == ImapSpamAction::Delete ? "/;SPAM=DELETE"
+                                                                         : "";
+        return QLatin1String(scheme) + host + port + QLatin1String(spam);
     }
     switch (address.security) {
     case Pop3Security::Auto:

@@ -4,6 +4,7 @@
 #include "analysis/Pop3Message.h"
 #include "analysis/LearntJudge.h"
 #include "analysis/SpamJudge.h"
+#include "imap/ImapConnect.h"
 #include "imap/ImapSession.h"
 #include "data/AppSettings.h"
 #include "data/DeletionRecord.h"
@@ -16,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QHash>
+#include <QSet>
 
 using namespace previewtext;
 
@@ -118,8 +120,8 @@ bool CPreviewFlows::Connect(const QString& server, int timeout, const QByteArray
     if (!ParseServerText(server, address, &m_strAddressProblem))
         return false;
     if (address.protocol == MailProtocol::Imap) {
-        // Only previews speak IMAP so far; nothing goes to it in POP3.
-        m_strAddressProblem = kImapNotDeleted;
+        // IMAP sessions have flows of their own; nothing goes to it in POP3.
+        m_strAddressProblem = kImapNoPop3;
         return false;
     }
     const quint16 port = address.EffectivePort(m_nPort);
@@ -324,11 +326,9 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
         ++result.nSpam;
 
     // Only a preview that went through purges: a session that broke halfway
-    // leaves the user to look first. IMAP spam is only ticked so far.
+    // leaves the user to look first.
     const bool purge = alwaysPurge || settings::ReadInt(settings::kAutoPurge, 0) != 0;
-    if (imap && purge && result.nSpam > 0)
-        result.strNotice = kImapNotDeleted;
-    if (!result.bFailed && purge && !imap) {
+    if (!result.bFailed && purge) {
         const CFlowResult purge = PurgeChecked(server, timeout, user, password);
         if (purge.bFailed)
             result = purge;
@@ -346,39 +346,14 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
 CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, const QByteArray& user,
                                     const QByteArray& password, int& listed)
 {
-    const quint16 port = address.EffectivePort();
-    CTlsMemory memory;
-    const bool requireTls = address.security == Pop3Security::Auto && memory.HasSpokenTls(address.host, port);
-    QByteArray trusted = memory.TrustedCertificate(address.host, port);
-    const auto security = address.security == Pop3Security::Tls    ? CImapSession::Security::Tls
-                        : address.security == Pop3Security::None ? CImapSession::Security::None
-                                                                  : CImapSession::Security::Auto;
     m_strSecurity.clear();
     CImapSession session;
     session.m_nTimeout = timeout;
-    // A certificate that does not verify is put to the user once, as for POP3.
-    for (bool asked = false;;) {
-        if (session.Open(address.host, port, security, requireTls, trusted))
-            break;
-        const CCertificateProblem problem = session.CertificateProblem();
-        if (asked || problem.IsEmpty() || !m_pCertificatePrompt || problem.Sha256().isEmpty()
-            || !m_pCertificatePrompt->AskTrust(problem, !trusted.isEmpty()))
-            return Failed(session.Error());
-        asked = true;
-        trusted = problem.Sha256();
-        memory.TrustCertificate(address.host, port, trusted);
-    }
-    if (session.IsEncrypted()) {
-        memory.RememberTls(address.host, port);
+    QString failure;
+    if (!OpenImapAccount(session, address, user, password, m_pCertificatePrompt, failure))
+        return Failed(failure);
+    if (session.IsEncrypted())
         m_strSecurity = QStringLiteral("TLS");
-    }
-    if (!session.Login(user, password)) {
-        // A provider's own words (an app password is needed...) come along.
-        QString text = session.Error();
-        if (!session.Mailbox().Alerts().isEmpty())
-            text += session.Mailbox().Alerts().join(u' ');
-        return Failed(text);
-    }
     // A preview changes nothing: the mailbox is examined, headers peeked.
     // Every message's UID and size first; then only the headers this run
     // has not seen, by UID.
@@ -389,6 +364,13 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
     // lessons and records never follow a number the server gave out anew,
     // and a changed UIDVALIDITY simply finds nothing cached.
     const QByteArray validity = QByteArray::number(session.Mailbox().UidValidity()) + '.';
+    // A message flagged \Deleted is on its way out (our own deletion on a
+    // server without UIDPLUS, or another client's): it is no row, so it is
+    // never judged, moved or copied twice.
+    messages.removeIf([](const CImapHeader& message) {
+        return std::any_of(message.flags.begin(), message.flags.end(),
+                           [](const QByteArray& flag) { return flag.compare("\\Deleted", Qt::CaseInsensitive) == 0; });
+    });
     QList<quint32> missing;
     for (const CImapHeader& message : messages) {
         if (!m_pCache->Find(m_strRowsAccount, validity + QByteArray::number(message.uid)))
@@ -424,6 +406,227 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
     m_pCache->Replace(m_strRowsAccount, blocks);
     m_bRowsHaveIds = true;
     return {};
+}
+
+CFlowResult CPreviewFlows::DeleteImap(const CServerAddress& address, const QString& server, int timeout,
+                                      const QByteArray& user, const QByteArray& password, bool announce)
+{
+    // What the user decided, as the rows stood: a lesson once it is final.
+    QList<CMessageItem> items;
+    QList<bool> ticked;
+    for (int row = 0; announce && m_pLearnt && m_pLearnt->IsEnabled() && row < m_rows.RowCount(); ++row) {
+        items.append(m_rows.RowItem(row));
+        ticked.append(m_rows.IsRowTicked(row));
+    }
+    auto fail = [&](const QString& text) {
+        CFlowResult result = Failed(text);
+        result.strSecurity = m_strSecurity;
+        m_host.SetStatusText(text);
+        return result;
+    };
+    m_strSecurity.clear();
+    CImapSession session;
+    session.m_nTimeout = timeout;
+    QString failure;
+    if (!OpenImapAccount(session, address, user, password, announce ? m_pCertificatePrompt : nullptr, failure))
+        return fail(failure);
+    if (session.IsEncrypted())
+        m_strSecurity = QStringLiteral("TLS");
+    if (announce)
+        m_host.SetStatusText(kDeleting);
+    if (!session.Select("INBOX", false))
+        return fail(session.Error());
+
+    // Each ticked row by its UID; a UID counts only under the UIDVALIDITY
+    // it was listed with: after a renewal it may name another message.
+    const QByteArray validity = QByteArray::number(session.Mailbox().UidValidity()) + '.';
+    struct ImapStep
+    {
+        int row;
+        quint32 uid;
+        bool present = false; // the server still has it
+        bool going = false;   // recorded, with its copy when one is kept
+        qint64 recordId = 0;
+        bool accepted = false; // the server took it out of the inbox
+    };
+    QList<ImapStep> steps;
+    bool renewed = false;
+    for (int row = FindNextChecked(0); row >= 0; row = FindNextChecked(row + 1)) {
+        const QByteArray id = m_rows.RowItem(row).m_strUid;
+        bool ok = false;
+        const quint32 uid = id.startsWith(validity) ? id.mid(validity.size()).toUInt(&ok) : 0;
+        if (ok && uid > 0)
+            steps.append({row, uid});
+        else
+            renewed = true;
+    }
+    if (steps.isEmpty()) {
+        session.Logout();
+        return fail(renewed ? kImapRenewed : kNoAnswer);
+    }
+    QList<quint32> uids;
+    for (const ImapStep& step : steps)
+        uids.append(step.uid);
+    // Which of them the server still has, and how large they are now.
+    QList<CImapHeader> present;
+    if (!session.FetchSizes(present, uids))
+        return fail(session.Error());
+    QHash<quint32, qint64> sizeOf;
+    for (const CImapHeader& message : present)
+        sizeOf.insert(message.uid, message.size);
+    for (ImapStep& step : steps) {
+        step.present = sizeOf.contains(step.uid);
+        step.going = step.present;
+    }
+
+    // Where the spam goes. A folder that is missing is created only when
+    // the user says so, and only when the user is there to say it.
+    CImapFolder target;
+    const bool move = address.spamAction != ImapSpamAction::Delete;
+    if (move) {
+        CImapFolders folders;
+        if (!session.FindFolders(folders))
+            return fail(session.Error());
+        const bool junk = address.spamAction == ImapSpamAction::Junk;
+        target = junk ? folders.junk : folders.trash;
+        const QString shown = junk ? kImapJunkShown : kImapTrashShown;
+        if (target.IsEmpty()) {
+            const QByteArray name = junk ? "Junk" : "Trash";
+            if (!announce
+                || !m_prompts.AskYesNo(kImapAskFolder.arg(shown, QString::fromLatin1(name)), kImapAskFolderCaption,
+                                       IPrompts::Icon::Question)) {
+                session.Logout();
+                return fail(kImapNoFolder.arg(shown));
+            }
+            if (!session.CreateFolder(name, junk ? "\\Junk" : "\\Trash"))
+                return fail(session.Error());
+            target = {name, QString::fromLatin1(name)};
+        }
+    }
+
+    CFlowResult result;
+    // Nothing leaves the inbox that is not first recorded, with its copy.
+    if (m_pRecord) {
+        auto refuse = [&](const QString& why) {
+            session.Logout();
+            return fail(kNoRecord.arg(why));
+        };
+        if (!m_pRecord->IsOpen())
+            return refuse(m_pRecord->Problem());
+        m_pRecord->Prune(QDateTime::currentDateTime());
+        const bool keepCopies = settings::ReadInt(settings::kKeepCopies, 1) != 0;
+        QList<quint32> toFetch;
+        for (const ImapStep& step : steps) {
+            if (keepCopies && step.present && sizeOf.value(step.uid) <= CDeletionRecord::kMaxCopyBytes)
+                toFetch.append(step.uid);
+        }
+        QHash<quint32, QByteArray> copies;
+        for (qsizetype from = 0; from < toFetch.size(); from += kCopyBatch) {
+            QHash<quint32, QByteArray> batch;
+            if (!session.FetchMessages(toFetch.mid(from, kCopyBatch), batch))
+                return fail(session.Error());
+            copies.insert(batch);
+            Drain();
+        }
+        if (!m_pRecord->Begin())
+            return refuse(m_pRecord->LastError());
+        const QDateTime now = QDateTime::currentDateTime();
+        int notKept = 0;
+        for (ImapStep& step : steps) {
+            if (!step.present)
+                continue;
+            CDeletionEntry entry = RecordEntry(step.row, server, now);
+            entry.size = sizeOf.value(step.uid, entry.size);
+            if (move) {
+                entry.folder = target.name;
+                entry.folderShown = target.shown;
+                for (const auto& field : HeaderFields(m_rows.RowItem(step.row).m_strHeader)) {
+                    if (field.first.compare("Message-ID", Qt::CaseInsensitive) == 0) {
+                        entry.messageId = field.second.trimmed().left(998);
+                        break;
+                    }
+                }
+            }
+            QByteArray copy;
+            if (keepCopies && entry.size > CDeletionRecord::kMaxCopyBytes) {
+                entry.copy = CDeletionEntry::Copy::TooLarge;
+            } else if (keepCopies) {
+                if (!copies.contains(step.uid)) {
+                    // Without its copy the message stays where it is this time.
+                    step.going = false;
+                    ++notKept;
+                    continue;
+                }
+                copy = copies.take(step.uid);
+                if (copy.size() > CDeletionRecord::kMaxCopyBytes) {
+                    copy.clear();
+                    entry.copy = CDeletionEntry::Copy::TooLarge;
+                }
+            }
+            if (!m_pRecord->Add(entry, copy)) {
+                m_pRecord->Rollback();
+                return refuse(m_pRecord->LastError());
+            }
+            step.recordId = entry.id;
+        }
+        if (!m_pRecord->Commit())
+            return refuse(m_pRecord->LastError());
+        if (notKept > 0)
+            result.strNotice = kNotKept.arg(notKept);
+    }
+
+    // One command for all of them (split only where lines grow long).
+    QList<quint32> going;
+    for (const ImapStep& step : steps) {
+        if (step.going)
+            going.append(step.uid);
+    }
+    bool expunged = true;
+    CImapCopied copied;
+    QList<quint32> doneUids;
+    bool done = going.isEmpty();
+    if (!done && !m_bAborted) {
+        done = move ? session.MoveMessages(going, target.name, doneUids, copied, expunged)
+                    : session.DeleteMessages(going, doneUids, expunged);
+    }
+    const QSet<quint32> taken(doneUids.begin(), doneUids.end());
+    const QString sessionError = session.Error();
+    session.Logout();
+    int deleted = 0;
+    QList<Step> settled;
+    for (ImapStep& step : steps) {
+        step.accepted = step.going && taken.contains(step.uid);
+        if (step.accepted) {
+            ++deleted;
+            if (m_pRecord && step.recordId > 0 && copied.uidOf.contains(step.uid)) {
+                m_pRecord->SetFolderUid(step.recordId, QByteArray::number(copied.validity) + '.'
+                                                           + QByteArray::number(copied.uidOf.value(step.uid)));
+            }
+        }
+        settled.append({step.row, 1, step.recordId, step.accepted});
+    }
+    // The server's tagged OK is its word that they are out of the inbox;
+    // entries of messages still there leave the record.
+    SettleRecord(settled, true);
+    // The rows leave: those taken out, and those the server no longer had.
+    for (qsizetype i = steps.size() - 1; i >= 0; --i) {
+        if (steps[i].accepted || !steps[i].present)
+            m_rows.DeleteRow(steps[i].row);
+    }
+    if (!done) {
+        const QString why = m_bAborted ? QString() : sessionError;
+        CFlowResult failed = fail(why.isEmpty() ? kNoAnswer : why);
+        failed.strNotice = result.strNotice;
+        failed.nCount = deleted;
+        return failed;
+    }
+    if (!expunged && deleted > 0)
+        result.strNotice = kImapOnlyFlagged.arg(deleted);
+    if (!items.isEmpty())
+        LearnFromDeletion(items, ticked, settled);
+    result.nCount = deleted;
+    result.strSecurity = m_strSecurity;
+    return result;
 }
 
 CFlowResult CPreviewFlows::PurgeChecked(const QString& server, int timeout, const QByteArray& user,
@@ -539,18 +742,7 @@ bool CPreviewFlows::RecordDeletion(QList<Step>& steps, const QString& server, CF
         if (step.number <= 0)
             continue;
         const CMessageItem item = m_rows.RowItem(step.row);
-        CPop3Message header;
-        ParseHeader(item.m_strHeader, header);
-        CDeletionEntry entry;
-        entry.time = now;
-        entry.account = m_strAccountName;
-        entry.server = server;
-        entry.uid = item.m_strUid;
-        entry.subject = m_rows.RowSubject(step.row);
-        entry.sender = m_rows.RowSender(step.row);
-        entry.date = FormatMailDate(ParseMailDate(header.m_strDate, now));
-        entry.size = item.m_nSize;
-        entry.reason = item.m_verdict.IsSpam() ? VerdictText(item.m_verdict) : kTickedByUser;
+        CDeletionEntry entry = RecordEntry(step.row, server, now);
         QByteArray copy;
         if (keepCopies && item.m_nSize > CDeletionRecord::kMaxCopyBytes) {
             entry.copy = CDeletionEntry::Copy::TooLarge;
@@ -589,6 +781,24 @@ bool CPreviewFlows::RecordDeletion(QList<Step>& steps, const QString& server, CF
     if (notKept > 0)
         result.strNotice = kNotKept.arg(notKept);
     return true;
+}
+
+CDeletionEntry CPreviewFlows::RecordEntry(int row, const QString& server, const QDateTime& now) const
+{
+    const CMessageItem item = m_rows.RowItem(row);
+    CPop3Message header;
+    ParseHeader(item.m_strHeader, header);
+    CDeletionEntry entry;
+    entry.time = now;
+    entry.account = m_strAccountName;
+    entry.server = server;
+    entry.uid = item.m_strUid;
+    entry.subject = m_rows.RowSubject(row);
+    entry.sender = m_rows.RowSender(row);
+    entry.date = FormatMailDate(ParseMailDate(header.m_strDate, now));
+    entry.size = item.m_nSize;
+    entry.reason = item.m_verdict.IsSpam() ? VerdictText(item.m_verdict) : kTickedByUser;
+    return entry;
 }
 
 void CPreviewFlows::SettleRecord(const QList<Step>& steps, bool confirmed)
@@ -716,6 +926,8 @@ CFlowResult CPreviewFlows::DeleteTicked(const QString& server, int timeout, cons
         return {};
     // Reached from a preview only when it was not aborted.
     m_bAborted = false;
+    if (CServerAddress address; ParseServerText(server, address) && address.protocol == MailProtocol::Imap)
+        return DeleteImap(address, server, timeout, user, password, announce);
 
     CFlowResult result;
     int deleted = 0;

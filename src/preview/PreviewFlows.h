@@ -14,6 +14,7 @@
 #include <memory>
 
 class CDeletionRecord;
+struct CDeletionEntry;
 class CLearntJudge;
 class ICertificatePrompt;
 class IMessageRows;
@@ -133,6 +134,10 @@ private:
     // `listed` counts them.
     CFlowResult ListImap(const CServerAddress& address, int timeout, const QByteArray& user,
                          const QByteArray& password, int& listed);
+    // The ticked rows of an IMAP account taken out of its INBOX: moved to
+    // Junk or Trash, or deleted, as the account says; each recorded first.
+    CFlowResult DeleteImap(const CServerAddress& address, const QString& server, int timeout,
+                           const QByteArray& user, const QByteArray& password, bool announce);
     int FindNextChecked(int from) const;
     // Scores every row with the learnt judgement; ticks a row no list
     // decided when the judgement is ready and takes it for spam.
@@ -156,6 +161,8 @@ private:
     // deleted, in one transaction, before any DELE. False, with the reason
     // in `result`, when nothing may be deleted.
     bool RecordDeletion(QList<Step>& steps, const QString& server, CFlowResult& result);
+    // The record entry of a row about to go, before its copy.
+    CDeletionEntry RecordEntry(int row, const QString& server, const QDateTime& now) const;
     // After QUIT: deleted entries say whether it was confirmed, the others leave.
     void SettleRecord(const QList<Step>& steps, bool confirmed);
     // The deletion of the planned rows with DELE commands in batches, for a
@@ -207,7 +214,16 @@ inline const QString kDeleteCaption = QStringLiteral("刪除郵件訊息");
 inline const QString kNoApop = QStringLiteral("伺服器不支援 APOP 登入！");
 inline const QString kTickedByUser = QStringLiteral("使用者勾選刪除");
 inline const QString kNoRecord = QStringLiteral("無法寫入刪除紀錄，沒有刪除任何郵件：%1");
-inline const QString kImapNotDeleted = QStringLiteral("此版本只預覽 IMAP 帳號的郵件，垃圾郵件僅勾選，不會刪除。");
+inline const QString kImapNoPop3 = QStringLiteral("這是 IMAP 帳號，不能用 POP3 連線。");
+inline const QString kImapRenewed =
+    QStringLiteral("伺服器已重新編排收件匣（UIDVALIDITY 改變），沒有刪除任何郵件：請重新預覽後再刪除。");
+inline const QString kImapAskFolder = QStringLiteral("伺服器上找不到「%1」資料夾。\n\n要建立「%2」資料夾，把垃圾郵件移到那裡嗎？");
+inline const QString kImapAskFolderCaption = QStringLiteral("垃圾郵件資料夾");
+inline const QString kImapJunkShown = QStringLiteral("垃圾郵件匣");
+inline const QString kImapTrashShown = QStringLiteral("垃圾桶");
+inline const QString kImapNoFolder = QStringLiteral("伺服器上沒有「%1」資料夾，沒有移動任何郵件。");
+inline const QString kImapOnlyFlagged = QStringLiteral(
+    "伺服器不支援 UIDPLUS：%1 封郵件只標上刪除記號，仍留在收件匣，待其他郵件程式清除時才會移除。");
 inline const QString kNotKept = QStringLiteral("%1 封郵件無法保留副本，這次沒有刪除，仍保持勾選。");
 // The connection text once the link is encrypted: "（TLS 1.3 加密）".
 inline QString EncryptedSuffix(const QString& protocol)

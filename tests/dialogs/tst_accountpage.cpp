@@ -274,7 +274,7 @@ private slots:
 
     // The protocol beside the security: read from the stored text or a
     // typed URL, chosen by hand, written back with its scheme; APOP is
-    // offered for POP3 only.
+    // offered for POP3 only, where spam goes for IMAP only.
     void protocolControl_data()
     {
         QTest::addColumn<QString>("stored");
@@ -282,15 +282,23 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("choose");   // then chosen, or -1
         QTest::addColumn<QString>("written");
-        QTest::newRow("stored IMAP over TLS") << "imaps://mail.example.com" << 1 << "" << -1 << "imaps://mail.example.com";
-        QTest::newRow("choose IMAP") << "mail.example.com" << 0 << "" << 1 << "imap://mail.example.com";
-        QTest::newRow("back to POP3") << "imap://mail.example.com:1143" << 1 << "" << 0 << "mail.example.com:1143";
-        QTest::newRow("typed URL") << "pop.example.com" << 0 << "imap+plain://old.example.com" << -1
-                                   << "imap+plain://old.example.com";
+        QTest::addColumn<int>("spamShown");  // Junk, Trash, Delete
+        QTest::addColumn<int>("spamChosen"); // or -1
+        QTest::newRow("stored IMAP over TLS") << "imaps://mail.example.com" << 1 << "" << -1 << "imaps://mail.example.com"
+                                              << 0 << -1;
+        QTest::newRow("choose IMAP") << "mail.example.com" << 0 << "" << 1 << "imap://mail.example.com" << 0 << -1;
+        QTest::newRow("back to POP3") << "imap://mail.example.com:1143/;SPAM=DELETE" << 1 << "" << 0
+                                      << "mail.example.com:1143" << 2 << -1;
+        QTest::newRow("typed URL") << "pop.example.com" << 0 << "imap+plain://old.example.com/;spam=trash" << -1
+                                   << "imap+plain://old.example.com/;SPAM=TRASH" << 0 << -1;
         QTest::newRow("typed port 993") << "pop.example.com" << 0 << "mail.example.com:993" << -1
-                                        << "imaps://mail.example.com";
+                                        << "imaps://mail.example.com" << 0 << -1;
         QTest::newRow("APOP goes with IMAP") << "pop3://;AUTH=+APOP@mail.example.com" << 0 << "" << 1
-                                             << "imap://mail.example.com";
+                                             << "imap://mail.example.com" << 0 << -1;
+        QTest::newRow("spam to Trash") << "imaps://mail.example.com" << 1 << "" << -1
+                                       << "imaps://mail.example.com/;SPAM=TRASH" << 0 << 1;
+        QTest::newRow("stored Trash, back to Junk") << "imaps://mail.example.com/;SPAM=TRASH" << 1 << "" << -1
+                                                    << "imaps://mail.example.com" << 1 << 0;
     }
     void protocolControl()
     {
@@ -299,12 +307,18 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(int, choose);
         QFETCH(QString, written);
+        QFETCH(int, spamShown);
+        QFETCH(int, spamChosen);
         CAccountPropertySheet sheet(QStringLiteral("帳號設定"), m_prompts);
         sheet.Page().m_strServer = stored;
         const int result = Run(sheet, [&](CAccountPropertySheet& s) {
             auto* combo = s.findChild<QComboBox*>(QStringLiteral("protocol"));
             auto* apop = s.findChild<QCheckBox*>(QStringLiteral("apop"));
+            auto* spam = s.findChild<QComboBox*>(QStringLiteral("spamAction"));
             QCOMPARE(combo->currentIndex(), protocol);
+            QCOMPARE(spam->currentIndex(), spamShown);
+            if (spamChosen >= 0)
+                spam->setCurrentIndex(spamChosen);
             if (!typed.isEmpty()) {
                 Field(s, "server")->setFocus();
                 Field(s, "server")->setText(typed);
@@ -315,6 +329,7 @@ private slots:
                 combo->setCurrentIndex(choose);
             const bool imap = combo->currentIndex() == 1;
             QCOMPARE(apop->isEnabled(), !imap);
+            QCOMPARE(spam->isEnabled(), imap);
             QCOMPARE(Field(s, "port")->placeholderText(),
                      imap ? (s.findChild<QComboBox*>(QStringLiteral("security"))->currentIndex() == 1 ? "993" : "143")
                           : (s.findChild<QComboBox*>(QStringLiteral("security"))->currentIndex() == 1 ? "995" : "110"));

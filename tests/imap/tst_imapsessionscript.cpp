@@ -19,11 +19,11 @@ QByteArray Fetch(int number, quint32 uid, const QByteArray& header)
         + "BODY[HEADER]<0> {" + QByteArray::number(header.size()) + "}\r\n" + header + ")\r\n";
 }
 
-// Logged in (AUTHENTICATE PLAIN with its initial response, A1) and INBOX
-// examined (A2) with `exists` messages.
-QList<FakeTurn> Ready(int exists)
+// Logged in (AUTHENTICATE PLAIN with its initial response, A1) to a server
+// that can do `capabilities` and INBOX examined (A2) with `exists` messages.
+QList<FakeTurn> Ready(int exists, const QByteArray& capabilities = "IMAP4rev1")
 {
-    return {kGreeting, Say("A1 OK [CAPABILITY IMAP4rev1] in\r\n"),
+    return {kGreeting, Say("A1 OK [CAPABILITY " + capabilities + "] in\r\n"),
             Say("* " + QByteArray::number(exists) + " EXISTS\r\n* OK [UIDVALIDITY 7] v\r\nA2 OK [READ-ONLY] done\r\n")};
 }
 
@@ -167,6 +167,129 @@ private slots:
             QVERIFY(!session.FetchHeaders(headers));
             QVERIFY2(session.Error().startsWith(QStringLiteral("伺服器沒有回應！（")), qPrintable(session.Error()));
         }
+    }
+
+    // Spam leaves the inbox by UID MOVE where the server has it; without,
+    // by UID COPY, \Deleted and UID EXPUNGE of exactly those UIDs; without
+    // UIDPLUS they are only flagged. Never a plain EXPUNGE, which would
+    // also remove what another client flagged. COPYUID says where they went,
+    // and a server's absurd COPYUID is not believed.
+    void takingMessagesOut_data()
+    {
+        QTest::addColumn<QByteArray>("capabilities");
+        QTest::addColumn<bool>("deleteForGood");
+        QTest::addColumn<QList<QByteArray>>("replies"); // to A3, A4, ...
+        QTest::addColumn<QList<QByteArray>>("commands");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<bool>("expunged");
+        QTest::addColumn<int>("done");
+        QTest::addColumn<quint32>("newUidOf9"); // 0: not said
+        const QByteArray moved = "* OK [COPYUID 77 5:6,9 101:103] moved\r\n* 1 EXPUNGE\r\n* 1 EXPUNGE\r\n"
+                                 "* 1 EXPUNGE\r\nA3 OK done\r\n";
+        QTest::newRow("MOVE") << QByteArray("IMAP4rev1 MOVE UIDPLUS") << false << QList<QByteArray>{moved}
+                              << QList<QByteArray>{"A3 UID MOVE 5:6,9 Junk"} << true << true << 3 << 103u;
+        QTest::newRow("COPY, UID EXPUNGE")
+            << QByteArray("IMAP4rev1 UIDPLUS") << false
+            << QList<QByteArray>{"A3 OK [COPYUID 77 5:6,9 101:103] copied\r\n", "A4 OK\r\n",
+                                 "* 1 EXPUNGE\r\n* 1 EXPUNGE\r\n* 1 EXPUNGE\r\nA5 OK\r\n"}
+            << QList<QByteArray>{"A3 UID COPY 5:6,9 Junk", "A4 UID STORE 5:6,9 +FLAGS.SILENT (\\Deleted)",
+                                 "A5 UID EXPUNGE 5:6,9"}
+            << true << true << 3 << 103u;
+        QTest::newRow("COPY, only flagged")
+            << QByteArray("IMAP4rev1") << false << QList<QByteArray>{"A3 OK copied\r\n", "A4 OK\r\n"}
+            << QList<QByteArray>{"A3 UID COPY 5:6,9 Junk", "A4 UID STORE 5:6,9 +FLAGS.SILENT (\\Deleted)"} << true
+            << false << 3 << 0u;
+        QTest::newRow("delete for good")
+            << QByteArray("IMAP4rev1 UIDPLUS") << true << QList<QByteArray>{"A3 OK\r\n", "A4 OK\r\n"}
+            << QList<QByteArray>{"A3 UID STORE 5:6,9 +FLAGS.SILENT (\\Deleted)", "A4 UID EXPUNGE 5:6,9"} << true
+            << true << 3 << 0u;
+        QTest::newRow("delete, only flagged")
+            << QByteArray("IMAP4rev1") << true << QList<QByteArray>{"A3 OK\r\n"}
+            << QList<QByteArray>{"A3 UID STORE 5:6,9 +FLAGS.SILENT (\\Deleted)"} << true << false << 3 << 0u;
+        QTest::newRow("absurd COPYUID")
+            << QByteArray("IMAP4rev1 MOVE UIDPLUS") << false
+            << QList<QByteArray>{"* OK [COPYUID 77 1:4294967295 1:4294967295] moved\r\nA3 OK done\r\n"}
+            << QList<QByteArray>{"A3 UID MOVE 5:6,9 Junk"} << true << true << 3 << 0u;
+        QTest::newRow("refused") << QByteArray("IMAP4rev1 MOVE") << false
+                                 << QList<QByteArray>{"A3 NO [TRYCREATE] no such folder\r\n"}
+                                 << QList<QByteArray>{"A3 UID MOVE 5:6,9 Junk"} << false << true << 0 << 0u;
+    }
+    void takingMessagesOut()
+    {
+        QFETCH(QByteArray, capabilities);
+        QFETCH(bool, deleteForGood);
+        QFETCH(QList<QByteArray>, replies);
+        QFETCH(QList<QByteArray>, commands);
+        QFETCH(bool, ok);
+        QFETCH(bool, expunged);
+        QFETCH(int, done);
+        QFETCH(quint32, newUidOf9);
+        QList<FakeTurn> script = Ready(3, capabilities);
+        for (const QByteArray& reply : replies)
+            script << Say(reply);
+        CFakePop3Server server(script);
+        CImapSession session;
+        QVERIFY(OpenReady(session, server));
+        QList<quint32> taken;
+        bool wasExpunged = !expunged;
+        CImapCopied copied;
+        const bool result = deleteForGood ? session.DeleteMessages({9, 5, 6}, taken, wasExpunged)
+                                          : session.MoveMessages({9, 5, 6}, "Junk", taken, copied, wasExpunged);
+        QCOMPARE(result, ok);
+        QCOMPARE(server.Received().mid(2), commands);
+        QCOMPARE(int(taken.size()), done);
+        if (ok)
+            QCOMPARE(wasExpunged, expunged);
+        QCOMPARE(copied.uidOf.value(9), newUidOf9);
+        QCOMPARE(copied.validity, newUidOf9 ? 77u : 0u);
+    }
+
+    // The folders: LIST asks for the special-use attributes where the server
+    // can; a folder made for spam is marked as such where the server takes it.
+    void findingAndMakingFolders()
+    {
+        {
+            QList<FakeTurn> script = Ready(0, "IMAP4rev1 LIST-EXTENDED SPECIAL-USE");
+            script << Say("* LIST (\\HasNoChildren) \"/\" INBOX\r\n* LIST (\\Junk) \"/\" \"Bulk\"\r\n"
+                          "* LIST (\\Trash) \"/\" {7}\r\nDeleted\r\nA3 OK\r\n");
+            CFakePop3Server server(script);
+            CImapSession session;
+            QVERIFY(OpenReady(session, server));
+            CImapFolders folders;
+            QVERIFY(session.FindFolders(folders));
+            QCOMPARE(server.Received().value(2), QByteArray("A3 LIST \"\" \"*\" RETURN (SPECIAL-USE)"));
+            QCOMPARE(folders.junk.name, QByteArray("Bulk"));
+            QCOMPARE(folders.trash.name, QByteArray("Deleted"));
+        }
+        for (const QByteArray& capabilities : {QByteArray("IMAP4rev1 CREATE-SPECIAL-USE"), QByteArray("IMAP4rev1")}) {
+            QList<FakeTurn> script = Ready(0, capabilities);
+            script << Say("A3 OK\r\n");
+            CFakePop3Server server(script);
+            CImapSession session;
+            QVERIFY(OpenReady(session, server));
+            QVERIFY(session.CreateFolder("Junk", "\\Junk"));
+            QCOMPARE(server.Received().value(2), capabilities.contains("CREATE-SPECIAL-USE")
+                                                     ? QByteArray("A3 CREATE Junk (USE (\\Junk))")
+                                                     : QByteArray("A3 CREATE Junk"));
+        }
+    }
+
+    // Whole messages for the copies, peeked; a message the server does not
+    // send is simply missing.
+    void fetchingWholeMessages()
+    {
+        const QByteArray message = "Subject: x\r\n\r\nbody\r\n";
+        QList<FakeTurn> script = Ready(2);
+        script << Say("* 1 FETCH (UID 5 BODY[] {" + QByteArray::number(message.size()) + "}\r\n" + message
+                      + ")\r\n* 2 FETCH (UID 99 BODY[] \"not asked\")\r\nA3 OK\r\n");
+        CFakePop3Server server(script);
+        CImapSession session;
+        QVERIFY(OpenReady(session, server));
+        QHash<quint32, QByteArray> messages;
+        QVERIFY(session.FetchMessages({5, 6}, messages));
+        QCOMPARE(server.Received().value(2), QByteArray("A3 UID FETCH 5:6 (UID BODY.PEEK[])"));
+        QCOMPARE(messages.keys(), QList<quint32>{5});
+        QCOMPARE(messages.value(5), message);
     }
 };
 

@@ -75,6 +75,33 @@ private slots:
         QCOMPARE(named, uids.size());
     }
 
+    // Sets a server wrote (COPYUID): in the order written, descending
+    // ranges allowed, and never expanded past the bound asked for.
+    void parseUidSet_data()
+    {
+        QTest::addColumn<QByteArray>("set");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<QList<quint32>>("uids");
+        QTest::newRow("one") << QByteArray("7") << true << QList<quint32>{7};
+        QTest::newRow("ranges") << QByteArray("3,5:7") << true << QList<quint32>{3, 5, 6, 7};
+        QTest::newRow("descending") << QByteArray("9:7,1") << true << QList<quint32>{9, 8, 7, 1};
+        QTest::newRow("top of the range") << QByteArray("4294967295") << true << QList<quint32>{4294967295u};
+        QTest::newRow("past the bound") << QByteArray("1:11") << false << QList<quint32>{};
+        QTest::newRow("four billion") << QByteArray("1:4294967295") << false << QList<quint32>{};
+        for (const char* bad : {"", "0", "1,", "a", "1:", ":2", "4294967296", "1:*", "-1", "1 2"})
+            QTest::newRow(bad) << QByteArray(bad) << false << QList<quint32>{};
+    }
+    void parseUidSet()
+    {
+        QFETCH(QByteArray, set);
+        QFETCH(bool, ok);
+        QFETCH(QList<quint32>, uids);
+        QList<quint32> parsed;
+        QCOMPARE(imapsyntax::ParseUidSet(set, parsed, 10), ok);
+        if (ok)
+            QCOMPARE(parsed, uids);
+    }
+
     void mailboxNames_data()
     {
         QTest::addColumn<QByteArray>("sent");

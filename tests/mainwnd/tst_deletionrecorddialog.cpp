@@ -138,6 +138,57 @@ private slots:
         QCOMPARE(prompts.asked.size(), 1);
         QVERIFY(prompts.asked[0].text.startsWith(QStringLiteral("無法儲存")));
     }
+
+    // A message moved to Junk says where it is and can go back to the inbox
+    // (a failure is said and changes nothing); a deleted one cannot, and a
+    // window without a way to move back shows no button.
+    void movedMessageGoesBackToTheInbox()
+    {
+        CDeletionEntry moved;
+        moved.account = QStringLiteral("imap home");
+        moved.server = QStringLiteral("imaps://mail.example");
+        moved.subject = QStringLiteral("Not spam after all");
+        moved.state = CDeletionEntry::State::Confirmed;
+        moved.folder = "Junk";
+        moved.folderShown = QStringLiteral("Junk");
+        moved.folderUid = "77.12";
+        moved.messageId = "<a@example>";
+        QVERIFY(m_record->Add(moved));
+
+        CScriptedPrompts prompts;
+        CDeletionRecordDialog plain(*m_record, prompts, [](const QString&) { return true; });
+        QVERIFY(plain.findChild<QPushButton*>(QStringLiteral("moveBack"))->isHidden());
+
+        QList<CDeletionEntry> asked;
+        QString answer = QStringLiteral("伺服器沒有回應！");
+        CDeletionRecordDialog dialog(*m_record, prompts, [](const QString&) { return true; });
+        dialog.SetMoveBack([&](const CDeletionEntry& entry) {
+            asked << entry;
+            return answer;
+        });
+        auto* moveBack = dialog.findChild<QPushButton*>(QStringLiteral("moveBack"));
+        QVERIFY(!moveBack->isHidden());
+        QCOMPARE(Column(dialog, CDeletionRecordModel::kState).first(), QStringLiteral("已移到「Junk」"));
+        dialog.SelectRow(1); // deleted from a POP3 server
+        QVERIFY(!moveBack->isEnabled());
+        dialog.SelectRow(0);
+        QVERIFY(moveBack->isEnabled());
+
+        QTest::mouseClick(moveBack, Qt::LeftButton);
+        QCOMPARE(asked.size(), 1);
+        QCOMPARE(asked[0].folderUid, QByteArray("77.12"));
+        QCOMPARE(asked[0].messageId, QByteArray("<a@example>"));
+        QCOMPARE(prompts.asked.size(), 1);
+        QCOMPARE(prompts.asked[0].text, QStringLiteral("無法將郵件移回收件匣：伺服器沒有回應！"));
+        QCOMPARE(Column(dialog, CDeletionRecordModel::kState).first(), QStringLiteral("已移到「Junk」"));
+
+        answer.clear();
+        QTest::mouseClick(moveBack, Qt::LeftButton);
+        QCOMPARE(asked.size(), 2);
+        QCOMPARE(Column(dialog, CDeletionRecordModel::kState).first(), QStringLiteral("已移回收件匣"));
+        QCOMPARE(m_record->Entry(asked[1].id).state, CDeletionEntry::State::Restored);
+        QVERIFY(!moveBack->isEnabled()); // once back, it cannot go back again
+    }
 };
 
 QTEST_MAIN(TestDeletionRecordDialog)

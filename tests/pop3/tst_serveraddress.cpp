@@ -4,6 +4,7 @@
 
 Q_DECLARE_METATYPE(Pop3Security)
 Q_DECLARE_METATYPE(MailProtocol)
+Q_DECLARE_METATYPE(ImapSpamAction)
 
 class TestServerAddress : public QObject
 {
@@ -80,8 +81,10 @@ private slots:
         QTest::addColumn<int>("port");
         QTest::addColumn<Pop3Security>("security");
         QTest::addColumn<QString>("written");
-        auto row = [](const char* text, int port, Pop3Security security, const char* written) {
-            QTest::newRow(text) << QString::fromUtf8(text) << port << security << QString::fromUtf8(written);
+        QTest::addColumn<ImapSpamAction>("spam");
+        auto row = [](const char* text, int port, Pop3Security security, const char* written,
+                      ImapSpamAction spam = ImapSpamAction::Junk) {
+            QTest::newRow(text) << QString::fromUtf8(text) << port << security << QString::fromUtf8(written) << spam;
         };
         row("imap://mail.example.com", 143, Pop3Security::Auto, "imap://mail.example.com");
         row("IMAPS://mail.example.com/", 993, Pop3Security::Tls, "imaps://mail.example.com");
@@ -91,6 +94,12 @@ private slots:
         row("mail.example.com:993", 993, Pop3Security::Tls, "imaps://mail.example.com");
         row("mail.example.com:143", 143, Pop3Security::Auto, "imap://mail.example.com");
         row("imap://;auth=*@[::1]:1143", 1143, Pop3Security::Auto, "imap://[::1]:1143");
+        // Where spam goes is said after the server; Junk needs no words.
+        row("imaps://mail.example.com/;SPAM=JUNK", 993, Pop3Security::Tls, "imaps://mail.example.com");
+        row("imaps://mail.example.com/;spam=trash", 993, Pop3Security::Tls, "imaps://mail.example.com/;SPAM=TRASH",
+            ImapSpamAction::Trash);
+        row("imap://mail.example.com:1143/;SPAM=DELETE", 1143, Pop3Security::Auto,
+            "imap://mail.example.com:1143/;SPAM=DELETE", ImapSpamAction::Delete);
     }
     void imap()
     {
@@ -98,10 +107,12 @@ private slots:
         QFETCH(int, port);
         QFETCH(Pop3Security, security);
         QFETCH(QString, written);
+        QFETCH(ImapSpamAction, spam);
         CServerAddress address;
         QString error;
         QVERIFY2(ParseServerText(text, address, &error), qPrintable(error));
         QCOMPARE(address.protocol, MailProtocol::Imap);
+        QCOMPARE(address.spamAction, spam);
         QCOMPARE(int(address.EffectivePort(2110)), port); // a moved POP3 port does not move IMAP
         QCOMPARE(address.security, security);
         QCOMPARE(FormatServerText(address), written);
@@ -117,7 +128,9 @@ private slots:
                                  ":110", "host:", "host:0", "host:65536", "host:99999999", "host:12a", "host:-1",
                                  "host name", "user@host", "host/path", "host?x", "[::1", "[not-v6]:110", "[::1]x",
                                  "1:2:3", "host\nUSER x", "ho\tst", "pop3://bob@host", "pop3://;auth=login@host",
-                                 "pop3://;auth=+apop@", "pop3://;auth=+apop@a@b", ";auth=+apop@host"}) {
+                                 "pop3://;auth=+apop@", "pop3://;auth=+apop@a@b", ";auth=+apop@host",
+                                 "pop3://host/;SPAM=TRASH", "imap://host/INBOX", "imap://host/;spam=bin",
+                                 "imap://host/;SPAM=TRASH;SPAM=DELETE"}) {
             QTest::newRow(text) << QString::fromUtf8(text);
         }
     }

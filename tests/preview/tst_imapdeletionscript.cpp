@@ -1,0 +1,123 @@
+// Deleting an IMAP account's spam against scripted servers: what Dovecot
+// never does on request, such as a server without any folder for spam.
+#include "preview/PreviewFlows.h"
+
+#include "FakePop3Server.h"
+#include "PreviewFakes.h"
+
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Logged in (A1) to a server with MOVE and UIDPLUS, INBOX selected (A2)
+// with UIDVALIDITY 7, message UID 5 still there (A3), and its folders
+// listed (A4): only INBOX, nothing for spam.
+QList<FakeTurn> UpToTheFolders()
+{
+    return {Say("* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR] ready\r\n"),
+            Say("A1 OK [CAPABILITY IMAP4rev1 MOVE UIDPLUS] in\r\n"),
+            Say("* 1 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\nA2 OK [READ-WRITE] done\r\n"),
+            Say("* 1 FETCH (UID 5 RFC822.SIZE 120 FLAGS ())\r\nA3 OK\r\n"),
+            Say("* LIST (\\HasNoChildren) \"/\" INBOX\r\nA4 OK\r\n")};
+}
+
+} // namespace
+
+class TestImapDeletionScript : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+    struct Fixture
+    {
+        Fixture() : flows(rows, host, prompts)
+        {
+            rows.AppendRow(QStringLiteral("Win now"), QStringLiteral("spam@example.net"), QString(), QString(),
+                           CMessageItem{1, "Subject: Win now\r\n\r\n", "7.5", 120, {}});
+            rows.TickRow(0);
+        }
+        CFakeRows rows;
+        CFakeHost host;
+        CScriptedPrompts prompts;
+        CPreviewFlows flows;
+    };
+
+    static QString Server(const CFakePop3Server& server)
+    {
+        return QStringLiteral("imap+plain://127.0.0.1:%1").arg(server.Port());
+    }
+
+private slots:
+    void initTestCase() { QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path()); }
+
+    // No Junk folder: the user is asked once whether to make one; yes makes
+    // it (marked \Junk where the server takes that) and moves the spam.
+    void missingFolderIsMadeWhenTheUserSays()
+    {
+        QList<FakeTurn> script = UpToTheFolders();
+        script << Say("A5 OK created\r\n") << Say("* OK [COPYUID 3 5 1] moved\r\n* 1 EXPUNGE\r\nA6 OK\r\n")
+               << Say("* BYE\r\nA7 OK\r\n");
+        CFakePop3Server server(script);
+        Fixture f;
+        f.prompts.answers = {true, true}; // delete? make the folder?
+        const CFlowResult result = f.flows.DeleteChecked(Server(server), 5, "bob", "pw");
+        QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
+        QCOMPARE(result.nCount, 1);
+        QCOMPARE(f.prompts.asked.size(), 2);
+        QCOMPARE(f.prompts.asked[1].text, previewtext::kImapAskFolder.arg(previewtext::kImapJunkShown, "Junk"));
+        QCOMPARE(server.Received().mid(4),
+                 (QList<QByteArray>{"A5 CREATE Junk", "A6 UID MOVE 5 Junk", "A7 LOGOUT"}));
+        QCOMPARE(f.rows.RowCount(), 0);
+    }
+
+    // No: nothing moves and the row stays ticked. A purge nobody watches
+    // (automatic or timed) never asks, and moves nothing either.
+    void missingFolderWithoutTheUserMovesNothing_data()
+    {
+        QTest::addColumn<bool>("user");
+        QTest::newRow("the user says no") << true;
+        QTest::newRow("nobody to ask") << false;
+    }
+    void missingFolderWithoutTheUserMovesNothing()
+    {
+        QFETCH(bool, user);
+        QList<FakeTurn> script = UpToTheFolders();
+        script << Say("* BYE\r\nA5 OK\r\n");
+        CFakePop3Server server(script);
+        Fixture f;
+        f.prompts.answers = {true, false};
+        const CFlowResult result = user ? f.flows.DeleteChecked(Server(server), 5, "bob", "pw")
+                                        : f.flows.PurgeChecked(Server(server), 5, "bob", "pw");
+        QVERIFY(result.bFailed);
+        QCOMPARE(result.strFailure, previewtext::kImapNoFolder.arg(previewtext::kImapJunkShown));
+        QCOMPARE(f.prompts.asked.size(), user ? 2 : 0);
+        QCOMPARE(server.Received().mid(4), QList<QByteArray>{"A5 LOGOUT"});
+        QCOMPARE(f.rows.RowCount(), 1);
+        QVERIFY(f.rows.At(0).ticked);
+    }
+
+    // A server without UIDPLUS can only have the spam flagged: the flows
+    // say so, and the rows leave the list.
+    void withoutUidPlusTheUserIsTold()
+    {
+        CFakePop3Server server({Say("* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR] ready\r\n"),
+                                Say("A1 OK [CAPABILITY IMAP4rev1] in\r\n"),
+                                Say("* 1 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\nA2 OK [READ-WRITE] done\r\n"),
+                                Say("* 1 FETCH (UID 5 RFC822.SIZE 120 FLAGS ())\r\nA3 OK\r\n"),
+                                Say("A4 OK\r\n"), Say("* BYE\r\nA5 OK\r\n")});
+        Fixture f;
+        f.prompts.answers = {true};
+        const CFlowResult result = f.flows.DeleteChecked(Server(server) + "/;SPAM=DELETE", 5, "bob", "pw");
+        QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
+        QCOMPARE(server.Received().mid(3),
+                 (QList<QByteArray>{"A4 UID STORE 5 +FLAGS.SILENT (\\Deleted)", "A5 LOGOUT"}));
+        QCOMPARE(result.strNotice, previewtext::kImapOnlyFlagged.arg(1));
+        QCOMPARE(f.rows.RowCount(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestImapDeletionScript)
+#include "tst_imapdeletionscript.moc"
