@@ -1,5 +1,6 @@
 #include "uikit/MessageBoxPrompts.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 namespace {
@@ -22,6 +23,14 @@ int Ask(QWidget* parent, const QString& text, const QString& caption, IPrompts::
     QMessageBox box(ToIcon(icon), caption.isEmpty() ? QStringLiteral("Mailbrake") : caption, text,
                     buttons, parent);
     box.setDefaultButton(defaultButton);
+    // The interface speaks Traditional Chinese; Qt's own buttons would say
+    // "Yes" and "Cancel" without a translation installed.
+    const std::pair<QMessageBox::StandardButton, const char*> texts[] = {
+        {QMessageBox::Yes, "是(&Y)"}, {QMessageBox::No, "否(&N)"}, {QMessageBox::Ok, "確定"}, {QMessageBox::Cancel, "取消"}};
+    for (const auto& [button, label] : texts) {
+        if (QAbstractButton* shown = box.button(button))
+            shown->setText(QString::fromUtf8(label));
+    }
     return box.exec();
 }
 

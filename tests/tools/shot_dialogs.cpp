@@ -1,7 +1,7 @@
 // Shows one dialog for a person to look at (see scripts/screenshot.sh) and
 // quits by itself after a few seconds.
 //
-//   shot_dialogs account|certificate|list|list-large|options|record|about [SECONDS]
+//   shot_dialogs account|account-imap|folder-question|certificate|list|list-large|options|record|about [SECONDS]
 #include "app/AppFont.h"
 #include "data/PasswordScrambler.h"
 #include "data/Pop3Account.h"
@@ -11,6 +11,8 @@
 #include "data/DeletionRecord.h"
 #include "dialogs/RuleListDialogs.h"
 #include "mainwnd/DeletionRecordDialog.h"
+#include "preview/PreviewFlows.h"
+#include "uikit/MessageBoxPrompts.h"
 #include "uikit/HyperLink.h"
 #include "uikit/Resources.h"
 
@@ -39,11 +41,20 @@ int main(int argc, char* argv[])
     });
 
     CScriptedPrompts prompts;
-    if (mode == QLatin1String("account")) {
+    if (mode == QLatin1String("folder-question")) {
+        // What a Del asks when the server has no folder for spam.
+        CMessageBoxPrompts real;
+        real.AskYesNo(previewtext::kImapAskFolder.arg(previewtext::kImapJunkShown, QStringLiteral("Junk")),
+                      previewtext::kImapAskFolderCaption, IPrompts::Icon::Question);
+        return 0;
+    }
+    if (mode == QLatin1String("account") || mode == QLatin1String("account-imap")) {
+        const bool imap = mode == QLatin1String("account-imap");
         const CPasswordScrambler scrambler;
         CPop3Account account;
-        account.m_strName = QStringLiteral("公司信箱");
-        account.m_strServer = scrambler.EncodeText(QStringLiteral("pop3s://pop.example.com.tw"));
+        account.m_strName = imap ? QStringLiteral("個人信箱") : QStringLiteral("公司信箱");
+        account.m_strServer = scrambler.EncodeText(imap ? QStringLiteral("imaps://imap.example.com.tw/;SPAM=TRASH")
+                                                        : QStringLiteral("pop3s://pop.example.com.tw"));
         account.m_strUser = scrambler.EncodeText(QStringLiteral("wang.xiaoming"));
         account.m_strPassword = scrambler.EncodeText(QStringLiteral("secret12"));
         account.m_nIcon = 3;
@@ -94,6 +105,7 @@ int main(int argc, char* argv[])
             bool copy;
         };
         const Sample samples[] = {
+            {"個人信箱 (IMAP)", "帳單已逾期，請立即付款", "Billing <bill@phish.example>", "學習判斷為垃圾郵件（分數 0.97）", 1, true},
             {"公司信箱", "免費贈品，限時搶購", "促銷中心 <promo@deals.example>", "主旨含有封鎖字詞「免費贈品」", 3, true},
             {"公司信箱", "You have won", "Winner <lucky@spam.example>", "寄件者符合黑名單「spam.example」", 3, true},
             {"個人信箱", "在家輕鬆賺錢", "Money <rich@cash.example>", "主旨含有封鎖字詞「賺錢」", 65, true},
@@ -107,6 +119,12 @@ int main(int argc, char* argv[])
             entry.time = QDateTime::currentDateTime().addSecs(-60 * sample.minutesAgo);
             entry.account = QString::fromUtf8(sample.account);
             entry.server = QStringLiteral("pop.example.com.tw");
+            if (QByteArray(sample.account).contains("IMAP")) {
+                entry.server = QStringLiteral("imaps://imap.example.com.tw");
+                entry.folder = "Junk";
+                entry.folderShown = QStringLiteral("Junk");
+                entry.folderUid = "1700000000.42";
+            }
             entry.subject = QString::fromUtf8(sample.subject);
             entry.sender = QString::fromUtf8(sample.sender);
             entry.date = entry.time.addSecs(-600).toString(QStringLiteral("yy/MM/dd HH:mm:ss"));
@@ -119,8 +137,9 @@ int main(int argc, char* argv[])
         }
         record.Commit();
         CDeletionRecordDialog dialog(record, prompts, [](const QString&) { return true; });
+        dialog.SetMoveBack([](const CDeletionEntry&) { return QString(); });
         dialog.move(40, 60);
-        dialog.SelectRow(1);
+        dialog.SelectRow(0);
         return dialog.exec() >= 0 ? 0 : 1;
     }
     if (mode == QLatin1String("about")) {
