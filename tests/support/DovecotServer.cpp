@@ -136,6 +136,8 @@ auth_mechanisms = plain
 auth_verbose = yes
 # Refused logins answer at once: the tests refuse on purpose.
 auth_failure_delay = 0
+# Idling clients hear of new mail within a second, inotify or not.
+mailbox_idle_check_interval = 1 secs
 default_internal_user = %2
 default_internal_group = %3
 default_login_user = %2

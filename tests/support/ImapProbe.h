@@ -25,6 +25,12 @@ public:
         m_socket.write(tag + ' ' + command + "\r\n");
         return ReadUntil(tag + ' ');
     }
+    // Puts a message into a folder, as another mail program would.
+    bool Append(const QByteArray& folder, const QByteArray& message)
+    {
+        return Run("APPEND " + folder + " {" + QByteArray::number(message.size()) + "+}\r\n" + message)
+            .contains(" OK");
+    }
     // The subjects of a folder's messages, in message order, and their flags.
     QByteArrayList Subjects(const QByteArray& folder, QByteArrayList* flags = nullptr)
     {
