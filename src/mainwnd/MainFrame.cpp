@@ -5,6 +5,8 @@
 #include "data/AppSettings.h"
 #include "data/ContactReaders.h"
 #include "data/DeletionRecord.h"
+#include "imap/ImapIdleWatcher.h"
+#include "pop3/ServerAddress.h"
 #include "imap/ImapMoveBack.h"
 #include "data/ListImport.h"
 #include "dialogs/AccountPropertyPage.h"
@@ -36,6 +38,7 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QSystemTrayIcon>
+#include <QCryptographicHash>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -376,6 +379,7 @@ void CMainFrame::OnNewAccount()
     m_data.m_arrAccounts.append(account);
     const int index = int(m_data.m_arrAccounts.size() - 1);
     m_pAccountBar->AddAccountButton(account.m_strName, accounts::CommandId(index), account.m_nIcon);
+    RefreshPush();
     OnSelectAccount(accounts::CommandId(index));
 }
 
@@ -395,6 +399,7 @@ void CMainFrame::OnAccountSettings()
         m_pAccountBar->UpdateAccountButton(index, account.m_strName, account.m_nIcon);
     if (m_nSelectedId == accounts::CommandId(index))
         SetDocumentTitle(account.m_strName);
+    RefreshPush();
 }
 
 void CMainFrame::OnRemoveAccount()
@@ -406,6 +411,11 @@ void CMainFrame::OnRemoveAccount()
     if (!m_pPrompts->AskYesNo(question, QStringLiteral("移除帳號"), IPrompts::Icon::Question))
         return;
     m_data.m_arrAccounts.removeAt(index);
+    // The accounts after it moved up: their watchers and waiting runs too.
+    m_timed->ForgetWaiting();
+    if (index < int(m_push.size()))
+        m_push.erase(m_push.begin() + index);
+    RefreshPush();
     m_pAccountBar->DeleteAccountButton(index);
     for (int j = 0; j < m_pAccountBar->ButtonCount(); ++j)
         m_pAccountBar->SetCommand(j, accounts::CommandId(j));
@@ -640,6 +650,7 @@ void CMainFrame::closeEvent(QCloseEvent* event)
         return;
     }
     m_timed->Stop();
+    m_push.clear(); // the IDLE connections say LOGOUT and go
     m_pTray->hide();
     event->accept();
     emit Closed();
@@ -688,6 +699,52 @@ QString CMainFrame::MoveBack(const CDeletionEntry& entry)
 void CMainFrame::ApplyTimedSettings()
 {
     m_timed->Configure(settings::ReadInt(settings::kAutoReceive, 0) != 0, settings::ReadInterval() * 60 * 1000);
+    RefreshPush();
+}
+
+CImapIdleWatcher* CMainFrame::PushWatcher(int index) const
+{
+    return index >= 0 && index < int(m_push.size()) ? m_push[index].watcher.get() : nullptr;
+}
+
+void CMainFrame::RefreshPush()
+{
+    // Automatic screening is what the user turned on; IMAP servers that
+    // idle make it immediate, the timed runs cover the others.
+    const bool on = m_timed && m_timed->IsOn();
+    const int count = on ? int(m_data.m_arrAccounts.size()) : 0;
+    m_push.resize(count);
+    for (int index = 0; index < count; ++index) {
+        const CPop3Account& account = m_data.m_arrAccounts[index];
+        const QString server = m_scrambler.DecodeText(account.m_strServer);
+        CServerAddress address;
+        const bool imap = ParseServerText(server, address) && address.protocol == MailProtocol::Imap;
+        const QByteArray user = m_scrambler.Decode(account.m_strUser);
+        const QByteArray password = m_scrambler.Decode(account.m_strPassword);
+        // What the watcher was started with; an unchanged account keeps its
+        // connection. The password counts by its digest only.
+        const QString key = imap ? server + u'\n' + QString::fromUtf8(user.toBase64()) + u'\n'
+                                       + QString::fromLatin1(QCryptographicHash::hash(password, QCryptographicHash::Sha256).toHex())
+                                 : QString();
+        PushWatch& watch = m_push[index];
+        if (watch.key == key && (watch.watcher || key.isEmpty()))
+            continue;
+        watch.key = key;
+        watch.watcher.reset();
+        if (key.isEmpty())
+            continue;
+        watch.watcher = std::make_unique<CImapIdleWatcher>();
+        // Found by the watcher, not by the index it started at: accounts move
+        // up when one before them is removed.
+        CImapIdleWatcher* watcher = watch.watcher.get();
+        connect(watcher, &CImapIdleWatcher::NewMail, this, [this, watcher]() {
+            for (int i = 0; i < int(m_push.size()); ++i) {
+                if (m_push[i].watcher.get() == watcher)
+                    m_timed->ScreenSoon(i);
+            }
+        });
+        watch.watcher->Start(address, user, password);
+    }
 }
 
 QString CMainFrame::AccountName(int index) const

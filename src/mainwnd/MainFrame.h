@@ -19,9 +19,11 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CAccountToolBar;
 class CDeletionRecord;
+class CImapIdleWatcher;
 struct CDeletionEntry;
 class CLearntJudge;
 class ICertificatePrompt;
@@ -85,6 +87,9 @@ public:
 
     // The timed preview, set from "AutoReceive" and "Interval".
     CTimedScreening& Timed() { return *m_timed; }
+    // The IDLE watcher of account `index`, while timed screening is on and
+    // the account is IMAP; null otherwise.
+    CImapIdleWatcher* PushWatcher(int index) const;
     void ApplyTimedSettings();
     // The rows of the last account the timed preview looked at.
     const CMessageRowStore& BackgroundRows() const { return m_backgroundRows; }
@@ -214,6 +219,15 @@ private:
     std::unique_ptr<CQuietPreviewHost> m_pQuietHost;
     std::unique_ptr<CPreviewFlows> m_pBackgroundFlows;
     std::unique_ptr<CTimedScreening> m_timed;
+    // New mail pushed by IMAP servers (IDLE): a watcher per IMAP account,
+    // keyed by what it was started with, while timed screening is on.
+    struct PushWatch
+    {
+        QString key;
+        std::unique_ptr<CImapIdleWatcher> watcher;
+    };
+    std::vector<PushWatch> m_push;
+    void RefreshPush();
     int m_nBalloonAccount = -1;
     std::function<QString(const QString&, const QString&, const QString&)> m_chooseSaveFile;
     std::unique_ptr<CDeleteAllSpamCommand> m_deleteAll;

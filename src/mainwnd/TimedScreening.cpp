@@ -34,6 +34,8 @@ CTimedScreening::CTimedScreening(IHost& host, CBusyGate& busy, QObject* parent)
 {
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, &CTimedScreening::OnTimer);
+    m_soonTimer.setSingleShot(true);
+    connect(&m_soonTimer, &QTimer::timeout, this, &CTimedScreening::OnSoon);
 }
 
 void CTimedScreening::Configure(bool on, int intervalMs)
@@ -54,6 +56,8 @@ void CTimedScreening::Stop()
     m_bStopped = true;
     m_bOn = false;
     m_timer.stop();
+    m_soonTimer.stop();
+    m_soon.clear();
 }
 
 void CTimedScreening::Arm(int ms)
@@ -71,7 +75,47 @@ void CTimedScreening::OnTimer()
     Arm(m_nIntervalMs);
 }
 
+void CTimedScreening::ScreenSoon(int index)
+{
+    if (m_bStopped || index < 0)
+        return;
+    if (!m_soon.contains(index))
+        m_soon.append(index);
+    if (!m_soonTimer.isActive())
+        m_soonTimer.start(0);
+}
+
+void CTimedScreening::OnSoon()
+{
+    QList<int> accounts;
+    for (int index : std::as_const(m_soon)) {
+        if (index < m_host.AccountCount())
+            accounts.append(index);
+    }
+    if (accounts.isEmpty()) {
+        m_soon.clear();
+        return;
+    }
+    // Busy: soon means once the command under way is done.
+    if (!Run(accounts)) {
+        m_soonTimer.start(kSoonRetryMs);
+        return;
+    }
+    for (int index : accounts)
+        m_soon.removeOne(index);
+    if (!m_soon.isEmpty())
+        m_soonTimer.start(0);
+}
+
 bool CTimedScreening::RunNow()
+{
+    QList<int> accounts;
+    for (int index = 0; index < m_host.AccountCount(); ++index)
+        accounts.append(index);
+    return Run(accounts);
+}
+
+bool CTimedScreening::Run(const QList<int>& accounts)
 {
     // Checked first: the gate itself would tell the user that it is busy.
     if (m_busy.IsBusy() || m_bStopped)
@@ -83,9 +127,11 @@ bool CTimedScreening::RunNow()
     const auto done = qScopeGuard([this]() { m_bRunning = false; });
 
     CTimedReport report;
-    for (int index = 0; index < m_host.AccountCount(); ++index) {
+    for (int index : accounts) {
         if (m_busy.IsClosePending() || m_bStopped)
             break;
+        if (index >= m_host.AccountCount())
+            continue; // gone meanwhile
         const QString name = m_host.AccountName(index);
         const CFlowResult result = m_host.PreviewInBackground(index);
         if (m_busy.IsClosePending() || m_bStopped)

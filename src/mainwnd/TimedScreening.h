@@ -54,6 +54,8 @@ public:
 
     // How long a run that found the program busy waits before it tries again.
     static constexpr int kRetryMs = 15 * 1000;
+    // How long announced new mail waits when the program is busy.
+    static constexpr int kSoonRetryMs = 2 * 1000;
 
     CTimedScreening(IHost& host, CBusyGate& busy, QObject* parent = nullptr);
 
@@ -69,6 +71,13 @@ public:
 
     // One run now, unless another command runs; false when it did not run.
     bool RunNow();
+    // Account `index` as soon as the program is free (its server announced
+    // new mail); a run of that account alone, reported like any other.
+    void ScreenSoon(int index);
+    // Accounts the next ScreenSoon run will take.
+    const QList<int>& Waiting() const { return m_soon; }
+    // Accounts moved or went: the waiting ones are forgotten.
+    void ForgetWaiting() { m_soon.clear(); }
 
 signals:
     // A run ended (whether or not it had anything to say).
@@ -77,10 +86,15 @@ signals:
 private:
     void OnTimer();
     void Arm(int ms);
+    void OnSoon();
+    // A run of these accounts, in this order; false when it could not start.
+    bool Run(const QList<int>& accounts);
 
     IHost& m_host;
     CBusyGate& m_busy;
     QTimer m_timer;
+    QTimer m_soonTimer;
+    QList<int> m_soon;
     bool m_bOn = false;
     bool m_bStopped = false;
     bool m_bRunning = false;

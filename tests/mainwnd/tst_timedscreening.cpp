@@ -10,8 +10,11 @@
 #include "preview/SkimmerView.h"
 #include "uikit/Resources.h"
 
+#include "imap/ImapIdleWatcher.h"
+
 #include "DovecotServer.h"
 #include "FakePop3Server.h"
+#include "ImapProbe.h"
 #include "PreviewFakes.h"
 #include "SampleMailbox.h"
 
@@ -416,6 +419,37 @@ private slots:
         QVERIFY(m_server.Deliver(QStringLiteral("bob"), kSpam));
         QCOMPARE(RunOnce().nDeleted, 1);
         QCOMPARE(m_frame->Record().Entries().size(), 1);
+    }
+
+    // An IMAP account whose server idles is screened as soon as new mail
+    // arrives, long before the next timed run: spam appended by another
+    // client goes to Junk. Turning timed screening off ends the watching.
+    void imapServerPushesNewMail()
+    {
+        settings::WriteInt(settings::kAutoReceive, 1);
+        settings::WriteInt(settings::kInterval, 60);
+        settings::WriteInt(settings::kAutoPurge, 1);
+        QVERIFY(m_server.SetMailbox(QStringLiteral("bob"), {SampleMailbox()[0].text}));
+        const QString imap = QStringLiteral("imap://127.0.0.1:%1").arg(m_server.ImapPort());
+        Open({{"127.0.0.1", "bob", "b"}, {imap, "bob", "b"}});
+        QVERIFY(!m_frame->PushWatcher(0)); // POP3: timed runs only
+        QVERIFY(m_frame->PushWatcher(1));
+        QTRY_VERIFY_WITH_TIMEOUT(m_frame->PushWatcher(1)->IsIdling(), 10000);
+
+        QSignalSpy finished(&m_frame->Timed(), &CTimedScreening::RunFinished);
+        CImapProbe other(m_server.ImapPort(), "bob", "b");
+        QVERIFY(other.IsOpen());
+        QVERIFY(other.Append("INBOX", Pop3Form(kSpam)));
+        QVERIFY(finished.wait(10000));
+        const CTimedReport report = m_frame->Timed().LastReport();
+        QCOMPARE(report.nDeleted, 1);
+        QCOMPARE(report.nFirstAccount, 1);
+        QCOMPARE(other.Subjects("Junk"), QByteArrayList{"You have won"});
+        QVERIFY(m_prompts.asked.isEmpty());
+
+        settings::WriteInt(settings::kAutoReceive, 0);
+        m_frame->ApplyTimedSettings();
+        QVERIFY(!m_frame->PushWatcher(1));
     }
 
     void settingsTurnItOn()
