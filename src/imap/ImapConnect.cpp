@@ -2,9 +2,10 @@
 
 #include "data/TlsMemory.h"
 #include "imap/ImapSession.h"
+#include "pop3/SessionTexts.h"
 
 bool OpenImapAccount(CImapSession& session, const CServerAddress& address, const QByteArray& user,
-                     const QByteArray& password, ICertificatePrompt* prompt, QString& failure)
+                     const QByteArray& password, ICertificatePrompt* prompt, QString& failure, bool pipelined)
 {
     const quint16 port = address.EffectivePort();
     CTlsMemory memory;
@@ -28,11 +29,19 @@ bool OpenImapAccount(CImapSession& session, const CServerAddress& address, const
     }
     if (session.IsEncrypted())
         memory.RememberTls(address.host, port);
+    if (pipelined && session.PipelineLogin(user, password))
+        return true;
     if (!session.Login(user, password)) {
-        failure = session.Error();
-        if (!session.Mailbox().Alerts().isEmpty())
-            failure += session.Mailbox().Alerts().join(u' ');
+        failure = ImapFailure(session);
         return false;
     }
     return true;
+}
+
+QString ImapFailure(const CImapSession& session)
+{
+    QString text = session.Error();
+    if (text == sessiontext::kLoginFailed && !session.Mailbox().Alerts().isEmpty())
+        text += session.Mailbox().Alerts().join(u' ');
+    return text;
 }

@@ -105,6 +105,9 @@ bool CImapSession::Open(const QString& host, quint16 port, Security security, bo
     m_mailbox = CImapMailboxState();
     m_certificateProblem = CCertificateProblem();
     m_strError.clear();
+    m_pending.clear();
+    m_bLogoutAfterNext = false;
+    m_bLogoutSent = false;
     m_strHost = host;
     m_nPort = port;
     m_trustedSha256 = trustedSha256;
@@ -198,9 +201,27 @@ bool CImapSession::ReadResponse(CImapResponse& response)
 bool CImapSession::Run(const QList<QByteArray>& parts, CImapResponse& tagged, QList<CImapResponse>* untagged)
 {
     const QByteArray tag = 'A' + QByteArray::number(++m_nTag);
+    QString pendingFailure;
+    // The answers of commands sent ahead come first; the first failure
+    // among them is this command's failure too.
+    auto settlePending = [&](const CImapResponse& response) {
+        if (m_pending.isEmpty() || response.kind != CImapResponse::Kind::Tagged || response.tag != m_pending.first().first)
+            return false;
+        if (response.keyword != "OK" && pendingFailure.isEmpty())
+            pendingFailure = m_pending.first().second.isEmpty() ? QString::fromUtf8(response.keyword + ' ' + response.text)
+                                                                : m_pending.first().second;
+        m_pending.removeFirst();
+        return true;
+    };
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
-        m_socket.write((i == 0 ? tag + ' ' : QByteArray()) + parts[i] + (last ? "\r\n" : ""));
+        QByteArray line = (i == 0 ? tag + ' ' : QByteArray()) + parts[i] + (last ? "\r\n" : "");
+        if (last && m_bLogoutAfterNext) {
+            line += 'A' + QByteArray::number(++m_nTag) + " LOGOUT\r\n";
+            m_bLogoutAfterNext = false;
+            m_bLogoutSent = true;
+        }
+        m_socket.write(line);
         if (last)
             break;
         // A synchronizing literal: the rest goes once the server says "+".
@@ -208,11 +229,14 @@ bool CImapSession::Run(const QList<QByteArray>& parts, CImapResponse& tagged, QL
             CImapResponse response;
             if (!ReadResponse(response))
                 return false;
+            if (settlePending(response))
+                continue;
             if (response.kind == CImapResponse::Kind::Continuation)
                 break;
             if (response.kind == CImapResponse::Kind::Tagged && response.tag == tag) {
                 tagged = response;
-                return true;
+                m_pending.clear();
+                return pendingFailure.isEmpty() || Fail(pendingFailure);
             }
             if (untagged)
                 untagged->append(response);
@@ -222,9 +246,12 @@ bool CImapSession::Run(const QList<QByteArray>& parts, CImapResponse& tagged, QL
         CImapResponse response;
         if (!ReadResponse(response))
             return false;
+        if (settlePending(response))
+            continue;
         if (response.kind == CImapResponse::Kind::Tagged && response.tag == tag) {
             tagged = response;
-            return true;
+            m_pending.clear();
+            return pendingFailure.isEmpty() || Fail(pendingFailure);
         }
         if (response.kind == CImapResponse::Kind::Untagged && untagged)
             untagged->append(response);
@@ -247,8 +274,7 @@ bool CImapSession::Login(const QByteArray& user, const QByteArray& password)
         return Fail(kLoginDisabled);
     QList<QByteArray> parts;
     if (m_capabilities.bSaslPlain) {
-        // RFC 4616: authorization identity (none), user, password.
-        const QByteArray response = (QByteArray(1, '\0') + user + QByteArray(1, '\0') + password).toBase64();
+        const QByteArray response = PlainLoginResponse(user, password);
         parts = m_capabilities.bSaslIr ? QList<QByteArray>{"AUTHENTICATE PLAIN " + response}
                                        : QList<QByteArray>{"AUTHENTICATE PLAIN\r\n", response};
     } else {
@@ -271,6 +297,55 @@ bool CImapSession::Login(const QByteArray& user, const QByteArray& password)
     return true;
 }
 
+QByteArray CImapSession::PlainLoginResponse(const QByteArray& user, const QByteArray& password) const
+{
+    // RFC 4616: authorization identity (none), user, password.
+    return (QByteArray(1, '\0') + user + QByteArray(1, '\0') + password).toBase64();
+}
+
+bool CImapSession::PipelineLogin(const QByteArray& user, const QByteArray& password)
+{
+    if (m_capabilities.bLoginDisabled)
+        return false;
+    QList<QByteArray> parts;
+    if (m_capabilities.bSaslPlain && m_capabilities.bSaslIr)
+        parts = {"AUTHENTICATE PLAIN " + PlainLoginResponse(user, password)};
+    else if (!m_capabilities.bSaslPlain)
+        parts = CCommand("LOGIN").AString(user, true).AString(password, true).Parts();
+    // One line only: a literal would have to wait for "+" (or be LITERAL+,
+    // which only a server that said so takes).
+    if (parts.size() != 1 || (parts.first().contains('{') && !m_capabilities.bLiteralPlus))
+        return false;
+    const QByteArray tag = 'A' + QByteArray::number(++m_nTag);
+    m_socket.write(tag + ' ' + parts.first() + "\r\n");
+    m_pending.append({tag, kLoginFailed});
+    return true;
+}
+
+void CImapSession::PipelineSelect(const QByteArray& mailbox, bool readOnly)
+{
+    m_mailbox = CImapMailboxState();
+    const QList<QByteArray> parts = CCommand(readOnly ? "EXAMINE" : "SELECT").AString(mailbox, true).Parts();
+    const QByteArray tag = 'A' + QByteArray::number(++m_nTag);
+    // A name that needs a literal goes as LITERAL+ only where the server
+    // takes it; otherwise the mailbox is selected the waiting way.
+    if (parts.first().contains("+}\r\n") && !m_capabilities.bLiteralPlus) {
+        --m_nTag;
+        Select(mailbox, readOnly);
+        return;
+    }
+    m_socket.write(tag + ' ' + parts.first() + "\r\n");
+    m_pending.append({tag, QString()});
+}
+
+void CImapSession::Close()
+{
+    if (!m_bLogoutSent && m_socket.state() == QAbstractSocket::ConnectedState)
+        m_socket.write('A' + QByteArray::number(++m_nTag) + " LOGOUT\r\n");
+    m_bLogoutSent = true;
+    m_socket.disconnectFromHost(); // what is written still goes
+}
+
 bool CImapSession::Select(const QByteArray& mailbox, bool readOnly)
 {
     m_mailbox = CImapMailboxState();
@@ -291,15 +366,20 @@ bool CImapSession::Fetch(QList<CImapHeader>& headers, const QList<quint32>& uids
 {
     headers.clear();
     QList<QByteArray> sets = uids.isEmpty() ? QList<QByteArray>{"1:*"} : imapsyntax::UidSets(uids);
-    if (uids.isEmpty() && m_mailbox.Exists() == 0)
+    if (uids.isEmpty() && m_mailbox.Exists() == 0 && m_pending.isEmpty())
         return true; // "*" means nothing in an empty mailbox
     const QByteArray items = withHeaders
         ? " (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER]<0." + QByteArray::number(kMaxHeaderBytes) + ">)"
         : QByteArray(" (UID RFC822.SIZE FLAGS)");
     for (const QByteArray& set : sets) {
         QList<CImapResponse> untagged;
-        if (!RunOk({"UID FETCH " + set + items}, &untagged))
-            return false;
+        if (!RunOk({"UID FETCH " + set + items}, &untagged)) {
+            // "1:*" of a mailbox found empty (examined along with this
+            // command) is nothing, whatever a server makes of it.
+            const bool empty = uids.isEmpty() && m_mailbox.UidValidity() != 0 && m_mailbox.Exists() == 0
+                            && m_socket.state() == QAbstractSocket::ConnectedState;
+            return empty;
+        }
         for (const CImapResponse& response : untagged) {
             if (response.keyword != "FETCH" || response.values.isEmpty())
                 continue;

@@ -63,6 +63,21 @@ public:
     bool Login(const QByteArray& user, const QByteArray& password);
     // SELECT, or EXAMINE with `readOnly`.
     bool Select(const QByteArray& mailbox, bool readOnly);
+
+    // Commands that go out without waiting for their answers (RFC 9051,
+    // section 5.5): the next command that waits reads them first, and fails
+    // with the first of them that failed. A far server then costs one round
+    // trip for login, EXAMINE and FETCH together.
+    // The login, when it fits in one line (SASL-IR, or LOGIN without
+    // literals); false, nothing sent, when it must wait for "+": use Login.
+    bool PipelineLogin(const QByteArray& user, const QByteArray& password);
+    void PipelineSelect(const QByteArray& mailbox, bool readOnly);
+    // LOGOUT goes in the same write as the next command; its answer is not
+    // awaited: Close() ends the link after that command.
+    void LogoutAfterNext() { m_bLogoutAfterNext = true; }
+    // Says LOGOUT, unless it went already, and ends the link without
+    // waiting for the answer: for a session that changed nothing.
+    void Close();
     // The header blocks of these UIDs, or of every message when empty, with
     // UID, size and flags; BODY.PEEK, so no flag changes.
     bool FetchHeaders(QList<CImapHeader>& headers, const QList<quint32>& uids = {});
@@ -133,5 +148,11 @@ private:
     QByteArray m_trustedSha256;
     QString m_strError;
     int m_nTag = 0;
+    // Sent and not yet answered, oldest first: tag and what its failure
+    // means for the user.
+    QList<std::pair<QByteArray, QString>> m_pending;
+    bool m_bLogoutAfterNext = false;
+    bool m_bLogoutSent = false;
+    QByteArray PlainLoginResponse(const QByteArray& user, const QByteArray& password) const;
     QEventLoop* m_pWait = nullptr;
 };

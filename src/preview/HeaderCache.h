@@ -28,6 +28,8 @@ public:
     // After a listing that broke off: these blocks are added, nothing leaves.
     void Add(const QString& account, const QHash<QByteArray, QByteArray>& blocks);
     void Remove(const QString& account, const QByteArray& uid);
+    // Whether anything is kept for the account.
+    bool Knows(const QString& account) const { return !m_accounts.value(account).isEmpty(); }
 
     qsizetype TotalBytes() const { return m_nTotalBytes; }
 

@@ -350,16 +350,25 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
     CImapSession session;
     session.m_nTimeout = timeout;
     QString failure;
-    if (!OpenImapAccount(session, address, user, password, m_pCertificatePrompt, failure))
+    // Login, EXAMINE and the first FETCH go out together where the server
+    // allows it: a far server costs one round trip for all three.
+    if (!OpenImapAccount(session, address, user, password, m_pCertificatePrompt, failure, true))
         return Failed(failure);
     if (session.IsEncrypted())
         m_strSecurity = QStringLiteral("TLS");
     // A preview changes nothing: the mailbox is examined, headers peeked.
-    // Every message's UID and size first; then only the headers this run
-    // has not seen, by UID.
+    // The first time every header comes in one FETCH; later every message's
+    // UID and size first, then only the headers this run has not seen.
+    session.PipelineSelect("INBOX", true);
+    const bool firstTime = !m_pCache->Knows(m_strRowsAccount);
     QList<CImapHeader> messages;
-    if (!session.Select("INBOX", true) || !session.FetchSizes(messages))
-        return Failed(session.Error());
+    QList<CImapHeader> fetched;
+    if (firstTime)
+        session.LogoutAfterNext();
+    if (!(firstTime ? session.FetchHeaders(fetched) : session.FetchSizes(messages)))
+        return Failed(ImapFailure(session));
+    if (firstTime)
+        messages = fetched;
     // A UID names a message only together with its UIDVALIDITY: the cache,
     // lessons and records never follow a number the server gave out anew,
     // and a changed UIDVALIDITY simply finds nothing cached.
@@ -376,10 +385,12 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
         if (!m_pCache->Find(m_strRowsAccount, validity + QByteArray::number(message.uid)))
             missing.append(message.uid);
     }
-    QList<CImapHeader> fetched;
-    if (!missing.isEmpty() && !session.FetchHeaders(fetched, missing))
-        return Failed(session.Error());
-    session.Logout();
+    if (!firstTime && !missing.isEmpty()) {
+        session.LogoutAfterNext();
+        if (!session.FetchHeaders(fetched, missing))
+            return Failed(session.Error());
+    }
+    session.Close();
     m_nFetched = int(fetched.size());
     QHash<quint32, QByteArray> headerOf;
     for (const CImapHeader& header : fetched)

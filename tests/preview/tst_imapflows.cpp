@@ -272,6 +272,19 @@ private slots:
         QCOMPARE(SubjectsIn("INBOX"), inbox);
     }
 
+    // An empty inbox is an empty list, not a failure, the first time (one
+    // FETCH of 1:*) and the next (sizes first).
+    void emptyInboxIsNoFailure()
+    {
+        QVERIFY(m_server.SetMailbox(QStringLiteral("bob"), {}));
+        Fixture f;
+        for (int time = 0; time < 2; ++time) {
+            const CFlowResult result = f.flows.PreviewMail(Server(), 10, "bob", "secret");
+            QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
+            QCOMPARE(result.nCount, 0);
+        }
+    }
+
     void wrongPasswordSaysSo()
     {
         Fixture f;
