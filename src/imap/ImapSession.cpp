@@ -198,7 +198,8 @@ bool CImapSession::ReadResponse(CImapResponse& response)
     }
 }
 
-bool CImapSession::Run(const QList<QByteArray>& parts, CImapResponse& tagged, QList<CImapResponse>* untagged)
+bool CImapSession::Run(const QList<QByteArray>& parts, CImapResponse& tagged, QList<CImapResponse>* untagged,
+                       const Each& each)
 {
     const QByteArray tag = 'A' + QByteArray::number(++m_nTag);
     QString pendingFailure;
@@ -238,7 +239,9 @@ bool CImapSession::Run(const QList<QByteArray>& parts, CImapResponse& tagged, QL
                 m_pending.clear();
                 return pendingFailure.isEmpty() || Fail(pendingFailure);
             }
-            if (untagged)
+            if (each)
+                each(response);
+            else if (untagged)
                 untagged->append(response);
         }
     }
@@ -253,15 +256,19 @@ bool CImapSession::Run(const QList<QByteArray>& parts, CImapResponse& tagged, QL
             m_pending.clear();
             return pendingFailure.isEmpty() || Fail(pendingFailure);
         }
-        if (response.kind == CImapResponse::Kind::Untagged && untagged)
+        if (response.kind != CImapResponse::Kind::Untagged)
+            continue;
+        if (each)
+            each(response);
+        else if (untagged)
             untagged->append(response);
     }
 }
 
-bool CImapSession::RunOk(const QList<QByteArray>& parts, QList<CImapResponse>* untagged)
+bool CImapSession::RunOk(const QList<QByteArray>& parts, QList<CImapResponse>* untagged, const Each& each)
 {
     CImapResponse tagged;
-    if (!Run(parts, tagged, untagged))
+    if (!Run(parts, tagged, untagged, each))
         return false;
     if (tagged.keyword != "OK")
         return Fail(QString::fromUtf8(tagged.keyword + ' ' + tagged.text));
@@ -354,58 +361,64 @@ bool CImapSession::Select(const QByteArray& mailbox, bool readOnly)
 
 bool CImapSession::FetchHeaders(QList<CImapHeader>& headers, const QList<quint32>& uids)
 {
-    return Fetch(headers, uids, true);
+    headers.clear();
+    return Fetch(uids, true, [&headers](CImapHeader&& header) { headers.append(std::move(header)); });
+}
+
+bool CImapSession::FetchHeaders(const QList<quint32>& uids, const std::function<void(CImapHeader&&)>& take)
+{
+    return Fetch(uids, true, take);
 }
 
 bool CImapSession::FetchSizes(QList<CImapHeader>& messages, const QList<quint32>& uids)
 {
-    return Fetch(messages, uids, false);
+    messages.clear();
+    return Fetch(uids, false, [&messages](CImapHeader&& message) { messages.append(std::move(message)); });
 }
 
-bool CImapSession::Fetch(QList<CImapHeader>& headers, const QList<quint32>& uids, bool withHeaders)
+bool CImapSession::Fetch(const QList<quint32>& uids, bool withHeaders, const std::function<void(CImapHeader&&)>& take)
 {
-    headers.clear();
     QList<QByteArray> sets = uids.isEmpty() ? QList<QByteArray>{"1:*"} : imapsyntax::UidSets(uids);
     if (uids.isEmpty() && m_mailbox.Exists() == 0 && m_pending.isEmpty())
         return true; // "*" means nothing in an empty mailbox
     const QByteArray items = withHeaders
         ? " (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER]<0." + QByteArray::number(kMaxHeaderBytes) + ">)"
         : QByteArray(" (UID RFC822.SIZE FLAGS)");
+    // Each FETCH response is a message as soon as it is read.
+    auto read = [&](const CImapResponse& response) {
+        if (response.keyword != "FETCH" || response.values.isEmpty())
+            return;
+        CImapHeader header;
+        bool hasHeader = false;
+        const QList<CImapValue>& list = response.values.first().items;
+        for (qsizetype i = 0; i + 1 < list.size(); i += 2) {
+            const CImapValue& name = list[i];
+            const CImapValue& value = list[i + 1];
+            if (name.IsAtom("UID") && value.kind == CImapValue::Kind::Number)
+                header.uid = quint32(qMin<quint64>(value.number, 0xFFFFFFFFull));
+            else if (name.IsAtom("RFC822.SIZE") && value.kind == CImapValue::Kind::Number)
+                header.size = qint64(qMin<quint64>(value.number, quint64(std::numeric_limits<qint64>::max())));
+            else if (name.IsAtom("FLAGS") && value.kind == CImapValue::Kind::List)
+                header.flags = FlagsOf(value);
+            else if (name.kind == CImapValue::Kind::Atom && name.text.toUpper().startsWith("BODY[HEADER]")
+                     && value.kind == CImapValue::Kind::String) {
+                // A server that sends more than was asked is cut short.
+                header.header = value.text.left(kMaxHeaderBytes);
+                hasHeader = true;
+            }
+        }
+        // An unsolicited FETCH (flags another client changed) carries no
+        // header, or no size: it is not a row.
+        if (header.uid != 0 && (withHeaders ? hasHeader : header.size >= 0))
+            take(std::move(header));
+    };
     for (const QByteArray& set : sets) {
-        QList<CImapResponse> untagged;
-        if (!RunOk({"UID FETCH " + set + items}, &untagged)) {
+        if (!RunOk({"UID FETCH " + set + items}, nullptr, read)) {
             // "1:*" of a mailbox found empty (examined along with this
             // command) is nothing, whatever a server makes of it.
             const bool empty = uids.isEmpty() && m_mailbox.UidValidity() != 0 && m_mailbox.Exists() == 0
                             && m_socket.state() == QAbstractSocket::ConnectedState;
             return empty;
-        }
-        for (const CImapResponse& response : untagged) {
-            if (response.keyword != "FETCH" || response.values.isEmpty())
-                continue;
-            CImapHeader header;
-            bool hasHeader = false;
-            const QList<CImapValue>& list = response.values.first().items;
-            for (qsizetype i = 0; i + 1 < list.size(); i += 2) {
-                const CImapValue& name = list[i];
-                const CImapValue& value = list[i + 1];
-                if (name.IsAtom("UID") && value.kind == CImapValue::Kind::Number)
-                    header.uid = quint32(qMin<quint64>(value.number, 0xFFFFFFFFull));
-                else if (name.IsAtom("RFC822.SIZE") && value.kind == CImapValue::Kind::Number)
-                    header.size = qint64(qMin<quint64>(value.number, quint64(std::numeric_limits<qint64>::max())));
-                else if (name.IsAtom("FLAGS") && value.kind == CImapValue::Kind::List)
-                    header.flags = FlagsOf(value);
-                else if (name.kind == CImapValue::Kind::Atom && name.text.toUpper().startsWith("BODY[HEADER]")
-                         && value.kind == CImapValue::Kind::String) {
-                    // A server that sends more than was asked is cut short.
-                    header.header = value.text.left(kMaxHeaderBytes);
-                    hasHeader = true;
-                }
-            }
-            // An unsolicited FETCH (flags another client changed) carries
-            // no header, or no size: it is not a row.
-            if (header.uid != 0 && (withHeaders ? hasHeader : header.size >= 0))
-                headers.append(header);
         }
     }
     return true;

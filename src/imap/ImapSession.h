@@ -14,6 +14,8 @@
 #include <QSslSocket>
 #include <QString>
 
+#include <functional>
+
 class QEventLoop;
 
 // Where UID COPY or UID MOVE put messages, as the server said with COPYUID
@@ -81,6 +83,9 @@ public:
     // The header blocks of these UIDs, or of every message when empty, with
     // UID, size and flags; BODY.PEEK, so no flag changes.
     bool FetchHeaders(QList<CImapHeader>& headers, const QList<quint32>& uids = {});
+    // The same, each header handed to `take` as soon as it is read: the
+    // caller works while the rest is still on its way.
+    bool FetchHeaders(const QList<quint32>& uids, const std::function<void(CImapHeader&&)>& take);
     // UID, size and flags of these UIDs, or of every message when empty,
     // in message order, no header.
     bool FetchSizes(QList<CImapHeader>& messages, const QList<quint32>& uids = {});
@@ -129,9 +134,13 @@ private:
     // Sends a command (its parts separated where a synchronizing literal
     // waits for the server's "+"), reads up to its tagged answer; the
     // untagged ones update the mailbox and, when asked, are kept.
-    bool Run(const QList<QByteArray>& parts, CImapResponse& tagged, QList<CImapResponse>* untagged = nullptr);
-    bool RunOk(const QList<QByteArray>& parts, QList<CImapResponse>* untagged = nullptr);
-    bool Fetch(QList<CImapHeader>& headers, const QList<quint32>& uids, bool withHeaders);
+    // `each`, when given, takes every untagged response as it is read
+    // instead of the list.
+    using Each = std::function<void(const CImapResponse&)>;
+    bool Run(const QList<QByteArray>& parts, CImapResponse& tagged, QList<CImapResponse>* untagged = nullptr,
+             const Each& each = {});
+    bool RunOk(const QList<QByteArray>& parts, QList<CImapResponse>* untagged = nullptr, const Each& each = {});
+    bool Fetch(const QList<quint32>& uids, bool withHeaders, const std::function<void(CImapHeader&&)>& take);
     // UID STORE +FLAGS.SILENT (\Deleted), then UID EXPUNGE when the server can.
     bool FlagAndExpunge(const QByteArray& set);
     static void ReadCopyUid(const CImapResponse& response, qsizetype max, CImapCopied& copied);

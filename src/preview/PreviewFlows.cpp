@@ -361,46 +361,25 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
     // UID and size first, then only the headers this run has not seen.
     session.PipelineSelect("INBOX", true);
     const bool firstTime = !m_pCache->Knows(m_strRowsAccount);
-    QList<CImapHeader> messages;
-    QList<CImapHeader> fetched;
-    if (firstTime)
-        session.LogoutAfterNext();
-    if (!(firstTime ? session.FetchHeaders(fetched) : session.FetchSizes(messages)))
-        return Failed(ImapFailure(session));
-    if (firstTime)
-        messages = fetched;
     // A UID names a message only together with its UIDVALIDITY: the cache,
     // lessons and records never follow a number the server gave out anew,
-    // and a changed UIDVALIDITY simply finds nothing cached.
-    const QByteArray validity = QByteArray::number(session.Mailbox().UidValidity()) + '.';
+    // and a changed UIDVALIDITY simply finds nothing cached. EXAMINE's
+    // answer, UIDVALIDITY included, comes before any FETCH answer.
+    auto idOf = [&session](quint32 uid) {
+        return QByteArray::number(session.Mailbox().UidValidity()) + '.' + QByteArray::number(uid);
+    };
     // A message flagged \Deleted is on its way out (our own deletion on a
     // server without UIDPLUS, or another client's): it is no row, so it is
     // never judged, moved or copied twice.
-    messages.removeIf([](const CImapHeader& message) {
+    auto leaving = [](const CImapHeader& message) {
         return std::any_of(message.flags.begin(), message.flags.end(),
                            [](const QByteArray& flag) { return flag.compare("\\Deleted", Qt::CaseInsensitive) == 0; });
-    });
-    QList<quint32> missing;
-    for (const CImapHeader& message : messages) {
-        if (!m_pCache->Find(m_strRowsAccount, validity + QByteArray::number(message.uid)))
-            missing.append(message.uid);
-    }
-    if (!firstTime && !missing.isEmpty()) {
-        session.LogoutAfterNext();
-        if (!session.FetchHeaders(fetched, missing))
-            return Failed(session.Error());
-    }
-    session.Close();
-    m_nFetched = int(fetched.size());
-    QHash<quint32, QByteArray> headerOf;
-    for (const CImapHeader& header : fetched)
-        headerOf.insert(header.uid, header.header);
+    };
     const QDateTime now = QDateTime::currentDateTime();
     QHash<QByteArray, QByteArray> blocks;
-    for (const CImapHeader& message : messages) {
-        const QByteArray uid = validity + QByteArray::number(message.uid);
-        const QByteArray* cached = m_pCache->Find(m_strRowsAccount, uid);
-        const QByteArray header = cached ? *cached : headerOf.value(message.uid);
+    // Rows are made as the headers arrive, while the rest is on its way.
+    auto addRow = [&](const CImapHeader& message, const QByteArray& header) {
+        const QByteArray uid = idOf(message.uid);
         CPop3Message parsed;
         parsed.m_strRaw = header;
         ParseHeader(header, parsed);
@@ -412,7 +391,57 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
         if (!header.isEmpty())
             blocks.insert(uid, header);
         Drain();
+    };
+    m_nFetched = 0;
+    if (firstTime) {
+        // Every header in one FETCH, with LOGOUT behind it.
+        session.LogoutAfterNext();
+        const bool fetched = session.FetchHeaders({}, [&](CImapHeader&& message) {
+            ++m_nFetched;
+            if (!leaving(message))
+                addRow(message, message.header);
+        });
+        if (!fetched)
+            return Failed(ImapFailure(session));
+    } else {
+        // Every message's UID and size; then only the headers not seen in
+        // this run, each row in mailbox order as soon as it can be made.
+        QList<CImapHeader> messages;
+        if (!session.FetchSizes(messages))
+            return Failed(ImapFailure(session));
+        messages.removeIf(leaving);
+        QList<quint32> missing;
+        QList<const QByteArray*> cached;
+        for (const CImapHeader& message : messages) {
+            cached.append(m_pCache->Find(m_strRowsAccount, idOf(message.uid)));
+            if (!cached.last())
+                missing.append(message.uid);
+        }
+        qsizetype next = 0; // the first message without its row yet
+        auto rowsUpTo = [&](qsizetype end) {
+            for (; next < end; ++next)
+                addRow(messages[next], cached[next] ? *cached[next] : QByteArray());
+        };
+        session.LogoutAfterNext();
+        if (!missing.isEmpty()) {
+            QHash<quint32, qsizetype> indexOf;
+            for (qsizetype i = 0; i < messages.size(); ++i)
+                indexOf.insert(messages[i].uid, i);
+            const bool fetched = session.FetchHeaders(missing, [&](CImapHeader&& message) {
+                const qsizetype at = indexOf.value(message.uid, -1);
+                if (at < next)
+                    return; // not asked for, or its row made already
+                ++m_nFetched;
+                rowsUpTo(at);
+                addRow(messages[at], message.header);
+                ++next;
+            });
+            if (!fetched)
+                return Failed(session.Error());
+        }
+        rowsUpTo(messages.size());
     }
+    session.Close();
     // The whole listing: ids gone from the server leave the cache.
     m_pCache->Replace(m_strRowsAccount, blocks);
     m_bRowsHaveIds = true;
