@@ -64,6 +64,11 @@ CImapSession::~CImapSession()
     m_socket.abort();
 }
 
+QString CImapSession::TlsProtocol() const
+{
+    return TlsProtocolText(m_socket);
+}
+
 bool CImapSession::Fail(const QString& why)
 {
     m_strError = why;

@@ -115,6 +115,8 @@ public:
     bool Logout();
 
     bool IsEncrypted() const { return m_socket.isEncrypted(); }
+    // "TLS 1.3" and the like; empty in the clear.
+    QString TlsProtocol() const;
     const CImapCapabilities& Capabilities() const { return m_capabilities; }
     const CImapMailboxState& Mailbox() const { return m_mailbox; }
     const CCertificateProblem& CertificateProblem() const { return m_certificateProblem; }

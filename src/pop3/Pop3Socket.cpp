@@ -169,16 +169,7 @@ void CPop3Socket::OnSslErrors(const QList<QSslError>& errors)
 
 QString CPop3Socket::TlsProtocolText() const
 {
-    if (!m_socket.isEncrypted())
-        return {};
-    switch (m_socket.sessionProtocol()) {
-    case QSsl::TlsV1_2:
-        return QStringLiteral("TLS 1.2");
-    case QSsl::TlsV1_3:
-        return QStringLiteral("TLS 1.3");
-    default:
-        return QStringLiteral("TLS");
-    }
+    return ::TlsProtocolText(m_socket);
 }
 
 bool CPop3Socket::WaitForEncryption()

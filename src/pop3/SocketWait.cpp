@@ -8,6 +8,20 @@
 
 #include <limits>
 
+QString TlsProtocolText(const QSslSocket& socket)
+{
+    if (!socket.isEncrypted())
+        return {};
+    switch (socket.sessionProtocol()) {
+    case QSsl::TlsV1_2:
+        return QStringLiteral("TLS 1.2");
+    case QSsl::TlsV1_3:
+        return QStringLiteral("TLS 1.3");
+    default:
+        return QStringLiteral("TLS");
+    }
+}
+
 void WaitForSocketActivity(QSslSocket& socket, const QDeadlineTimer& deadline, QEventLoop*& current)
 {
     QEventLoop loop;

@@ -354,8 +354,7 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
     // allows it: a far server costs one round trip for all three.
     if (!OpenImapAccount(session, address, user, password, m_pCertificatePrompt, failure, true))
         return Failed(failure);
-    if (session.IsEncrypted())
-        m_strSecurity = QStringLiteral("TLS");
+    m_strSecurity = session.TlsProtocol();
     // A preview changes nothing: the mailbox is examined, headers peeked.
     // The first time every header comes in one FETCH; later every message's
     // UID and size first, then only the headers this run has not seen.
@@ -470,8 +469,7 @@ CFlowResult CPreviewFlows::DeleteImap(const CServerAddress& address, const QStri
     QString failure;
     if (!OpenImapAccount(session, address, user, password, announce ? m_pCertificatePrompt : nullptr, failure))
         return fail(failure);
-    if (session.IsEncrypted())
-        m_strSecurity = QStringLiteral("TLS");
+    m_strSecurity = session.TlsProtocol();
     if (announce)
         m_host.SetStatusText(kDeleting);
     if (!session.Select("INBOX", false))

@@ -121,6 +121,35 @@ private slots:
         QVERIFY(CTlsMemory().HasSpokenTls(QStringLiteral("127.0.0.1"), m_server.Port()));
     }
 
+    // IMAP accounts under the same rules: TLS from the first byte on the
+    // imaps port, STARTTLS on the plain one, both verified against the test
+    // authority; a deletion (moving to Junk) goes the same way.
+    void imapBothForms_data()
+    {
+        QTest::addColumn<bool>("implicit");
+        QTest::newRow("imaps") << true;
+        QTest::newRow("imap with STARTTLS") << false;
+    }
+    void imapBothForms()
+    {
+        QFETCH(bool, implicit);
+        Fixture f(m_server);
+        const QString server = implicit ? QStringLiteral("imaps://127.0.0.1:%1").arg(m_server.ImapsPort())
+                                        : QStringLiteral("imap://127.0.0.1:%1").arg(m_server.ImapPort());
+        const CFlowResult result = f.Preview(server);
+        QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
+        QCOMPARE(result.nCount, 2);
+        QVERIFY2(result.strSecurity.startsWith(QStringLiteral("TLS 1.")), qPrintable(result.strSecurity));
+        QVERIFY(f.trust.asked.isEmpty());
+        f.rows.TickRow(0);
+        f.prompts.answers = {true};
+        const CFlowResult deleted = f.flows.DeleteChecked(server, 10, "bob", "secret");
+        QVERIFY2(!deleted.bFailed, qPrintable(deleted.strFailure));
+        QCOMPARE(deleted.nCount, 1);
+        QVERIFY(deleted.strSecurity.startsWith(QStringLiteral("TLS 1.")));
+        QCOMPARE(m_server.Mailbox(QStringLiteral("bob")).size(), 1);
+    }
+
     void noEncryptionStaysPlain()
     {
         Fixture f(m_server);
