@@ -213,7 +213,7 @@ bool CImapSession::Run(const QList<QByteArray>& parts, CImapResponse& tagged, QL
     auto settlePending = [&](const CImapResponse& response) {
         if (m_pending.isEmpty() || response.kind != CImapResponse::Kind::Tagged || response.tag != m_pending.first().first)
             return false;
-        if (response.keyword != "OK" && pendingFailure.isEmpty())
+        if (response.keyword != "OK" && pendingFailure.isEmpty() && m_pending.first().second != kMayFail)
             pendingFailure = m_pending.first().second.isEmpty() ? QString::fromUtf8(response.keyword + ' ' + response.text)
                                                                 : m_pending.first().second;
         m_pending.removeFirst();
@@ -350,6 +350,24 @@ void CImapSession::PipelineSelect(const QByteArray& mailbox, bool readOnly)
     m_pending.append({tag, QString()});
 }
 
+void CImapSession::PipelineEnableQresync()
+{
+    if (!m_capabilities.bEnable)
+        return;
+    const QByteArray tag = 'A' + QByteArray::number(++m_nTag);
+    m_socket.write(tag + " ENABLE QRESYNC\r\n");
+    m_pending.append({tag, kMayFail});
+}
+
+void CImapSession::PipelineExamineSince(const QByteArray& mailbox, quint32 uidValidity, quint64 modSeq)
+{
+    m_mailbox = CImapMailboxState();
+    const QByteArray tag = 'A' + QByteArray::number(++m_nTag);
+    m_socket.write(tag + ' ' + CCommand("EXAMINE").AString(mailbox, true).Parts().first() + " (QRESYNC ("
+                   + QByteArray::number(uidValidity) + ' ' + QByteArray::number(modSeq) + "))\r\n");
+    m_pending.append({tag, QString()});
+}
+
 void CImapSession::Close()
 {
     if (!m_bLogoutSent && m_socket.state() == QAbstractSocket::ConnectedState)
@@ -370,9 +388,10 @@ bool CImapSession::FetchHeaders(QList<CImapHeader>& headers, const QList<quint32
     return Fetch(uids, true, [&headers](CImapHeader&& header) { headers.append(std::move(header)); });
 }
 
-bool CImapSession::FetchHeaders(const QList<quint32>& uids, const std::function<void(CImapHeader&&)>& take)
+bool CImapSession::FetchHeaders(const QList<quint32>& uids, const std::function<void(CImapHeader&&)>& take,
+                                quint32 from)
 {
-    return Fetch(uids, true, take);
+    return Fetch(uids, true, take, from, true);
 }
 
 bool CImapSession::FetchSizes(QList<CImapHeader>& messages, const QList<quint32>& uids)
@@ -381,9 +400,11 @@ bool CImapSession::FetchSizes(QList<CImapHeader>& messages, const QList<quint32>
     return Fetch(uids, false, [&messages](CImapHeader&& message) { messages.append(std::move(message)); });
 }
 
-bool CImapSession::Fetch(const QList<quint32>& uids, bool withHeaders, const std::function<void(CImapHeader&&)>& take)
+bool CImapSession::Fetch(const QList<quint32>& uids, bool withHeaders, const std::function<void(CImapHeader&&)>& take,
+                         quint32 from, bool flagsAlone)
 {
-    QList<QByteArray> sets = uids.isEmpty() ? QList<QByteArray>{"1:*"} : imapsyntax::UidSets(uids);
+    const QByteArray all = from > 0 ? QByteArray::number(from) + ":*" : QByteArray("1:*");
+    QList<QByteArray> sets = uids.isEmpty() ? QList<QByteArray>{all} : imapsyntax::UidSets(uids);
     if (uids.isEmpty() && m_mailbox.Exists() == 0 && m_pending.isEmpty())
         return true; // "*" means nothing in an empty mailbox
     const QByteArray items = withHeaders
@@ -395,6 +416,7 @@ bool CImapSession::Fetch(const QList<quint32>& uids, bool withHeaders, const std
             return;
         CImapHeader header;
         bool hasHeader = false;
+        bool hasFlags = false;
         const QList<CImapValue>& list = response.values.first().items;
         for (qsizetype i = 0; i + 1 < list.size(); i += 2) {
             const CImapValue& name = list[i];
@@ -403,18 +425,28 @@ bool CImapSession::Fetch(const QList<quint32>& uids, bool withHeaders, const std
                 header.uid = quint32(qMin<quint64>(value.number, 0xFFFFFFFFull));
             else if (name.IsAtom("RFC822.SIZE") && value.kind == CImapValue::Kind::Number)
                 header.size = qint64(qMin<quint64>(value.number, quint64(std::numeric_limits<qint64>::max())));
-            else if (name.IsAtom("FLAGS") && value.kind == CImapValue::Kind::List)
+            else if (name.IsAtom("FLAGS") && value.kind == CImapValue::Kind::List) {
                 header.flags = FlagsOf(value);
-            else if (name.kind == CImapValue::Kind::Atom && name.text.toUpper().startsWith("BODY[HEADER]")
-                     && value.kind == CImapValue::Kind::String) {
+                hasFlags = true;
+            } else if (name.kind == CImapValue::Kind::Atom && name.text.toUpper().startsWith("BODY[HEADER]")
+                       && value.kind == CImapValue::Kind::String) {
                 // A server that sends more than was asked is cut short.
                 header.header = value.text.left(kMaxHeaderBytes);
                 hasHeader = true;
             }
         }
+        header.hasHeader = hasHeader;
+        // "n:*" is "*:n" when n is past the last UID: the last message
+        // comes although nobody asked for it. (A change of flags alone is
+        // no answer to the fetch, and counts whatever its UID.)
+        if (header.uid < from && hasHeader)
+            return;
         // An unsolicited FETCH (flags another client changed) carries no
-        // header, or no size: it is not a row.
+        // header, or no size: it is not a row, and is handed over only to
+        // a caller that follows flag changes.
         if (header.uid != 0 && (withHeaders ? hasHeader : header.size >= 0))
+            take(std::move(header));
+        else if (header.uid != 0 && flagsAlone && hasFlags)
             take(std::move(header));
     };
     for (const QByteArray& set : sets) {

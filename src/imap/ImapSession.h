@@ -34,6 +34,7 @@ struct CImapHeader
     qint64 size = -1;
     QByteArrayList flags;
     QByteArray header;
+    bool hasHeader = false; // a FETCH with flags alone (a change) has none
 };
 
 // An IMAP session (RFC 9051) as far as screening needs it so far: connect
@@ -74,6 +75,14 @@ public:
     // literals); false, nothing sent, when it must wait for "+": use Login.
     bool PipelineLogin(const QByteArray& user, const QByteArray& password);
     void PipelineSelect(const QByteArray& mailbox, bool readOnly);
+    // ENABLE QRESYNC (RFC 7162), where the server lists ENABLE; a server
+    // that does not know QRESYNC ignores it, and its refusal fails nothing.
+    void PipelineEnableQresync();
+    // EXAMINE with what was known of the mailbox (RFC 7162, 3.2.5): the
+    // server answers with the UIDs removed since (VANISHED (EARLIER)) and the
+    // messages whose flags changed; Mailbox() has the first, the FETCH
+    // answers the next fetch reads the second.
+    void PipelineExamineSince(const QByteArray& mailbox, quint32 uidValidity, quint64 modSeq);
     // LOGOUT goes in the same write as the next command; its answer is not
     // awaited: Close() ends the link after that command.
     void LogoutAfterNext() { m_bLogoutAfterNext = true; }
@@ -83,9 +92,12 @@ public:
     // The header blocks of these UIDs, or of every message when empty, with
     // UID, size and flags; BODY.PEEK, so no flag changes.
     bool FetchHeaders(QList<CImapHeader>& headers, const QList<quint32>& uids = {});
-    // The same, each header handed to `take` as soon as it is read: the
-    // caller works while the rest is still on its way.
-    bool FetchHeaders(const QList<quint32>& uids, const std::function<void(CImapHeader&&)>& take);
+    // The same, each message handed to `take` as soon as it is read: the
+    // caller works while the rest is still on its way. Messages whose
+    // flags alone were sent (changes another client made, answers of a
+    // QRESYNC EXAMINE) come too, without header (hasHeader false). With
+    // `from`, the UIDs from there on ("from:*"), and only those.
+    bool FetchHeaders(const QList<quint32>& uids, const std::function<void(CImapHeader&&)>& take, quint32 from = 0);
     // UID, size and flags of these UIDs, or of every message when empty,
     // in message order, no header.
     bool FetchSizes(QList<CImapHeader>& messages, const QList<quint32>& uids = {});
@@ -142,7 +154,8 @@ private:
     bool Run(const QList<QByteArray>& parts, CImapResponse& tagged, QList<CImapResponse>* untagged = nullptr,
              const Each& each = {});
     bool RunOk(const QList<QByteArray>& parts, QList<CImapResponse>* untagged = nullptr, const Each& each = {});
-    bool Fetch(const QList<quint32>& uids, bool withHeaders, const std::function<void(CImapHeader&&)>& take);
+    bool Fetch(const QList<quint32>& uids, bool withHeaders, const std::function<void(CImapHeader&&)>& take,
+               quint32 from = 0, bool flagsAlone = false);
     // UID STORE +FLAGS.SILENT (\Deleted), then UID EXPUNGE when the server can.
     bool FlagAndExpunge(const QByteArray& set);
     static void ReadCopyUid(const CImapResponse& response, qsizetype max, CImapCopied& copied);
@@ -162,6 +175,7 @@ private:
     // Sent and not yet answered, oldest first: tag and what its failure
     // means for the user.
     QList<std::pair<QByteArray, QString>> m_pending;
+    static inline const QString kMayFail = QStringLiteral("-"); // a pending command whose refusal counts for nothing
     bool m_bLogoutAfterNext = false;
     bool m_bLogoutSent = false;
     QByteArray PlainLoginResponse(const QByteArray& user, const QByteArray& password) const;

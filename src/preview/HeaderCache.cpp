@@ -72,3 +72,19 @@ void CHeaderCache::Remove(const QString& account, const QByteArray& uid)
     m_nTotalBytes -= uid.size() + block->size();
     mailbox->erase(block);
 }
+
+const CImapListing* CHeaderCache::Listing(const QString& account) const
+{
+    const auto found = m_listings.constFind(account);
+    return found == m_listings.constEnd() ? nullptr : &found.value();
+}
+
+void CHeaderCache::SetListing(const QString& account, CImapListing listing)
+{
+    // The bound on messages a mailbox state tracks bounds this too.
+    if (listing.messages.size() > CImapMailboxState::kMaxTracked)
+        return;
+    for (CImapHeader& message : listing.messages)
+        message.header.clear(); // the blocks live in the cache proper, bounded
+    m_listings.insert(account, std::move(listing));
+}

@@ -1,8 +1,22 @@
 #pragma once
 
+#include "imap/ImapSession.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QString>
+
+// What an IMAP listing found, to resynchronise from (RFC 7162): the
+// mailbox's UIDVALIDITY, HIGHESTMODSEQ and UIDNEXT then, every message's
+// UID, size and flags (no header), and whether the server had QRESYNC.
+struct CImapListing
+{
+    quint32 validity = 0;
+    quint64 modSeq = 0;
+    quint32 uidNext = 0;
+    bool qresync = false;
+    QList<CImapHeader> messages;
+};
 
 // The header blocks fetched in this run of the program, for each account by
 // the messages' unique ids (UIDL), so that a later preview of the same
@@ -30,6 +44,10 @@ public:
     void Remove(const QString& account, const QByteArray& uid);
     // Whether anything is kept for the account.
     bool Knows(const QString& account) const { return !m_accounts.value(account).isEmpty(); }
+    // The last whole IMAP listing of the account, or null.
+    const CImapListing* Listing(const QString& account) const;
+    void SetListing(const QString& account, CImapListing listing);
+    void ForgetListing(const QString& account) { m_listings.remove(account); }
 
     qsizetype TotalBytes() const { return m_nTotalBytes; }
 
@@ -37,5 +55,6 @@ private:
     bool Keep(QHash<QByteArray, QByteArray>& into, const QByteArray& uid, const QByteArray& block);
 
     QHash<QString, QHash<QByteArray, QByteArray>> m_accounts;
+    QHash<QString, CImapListing> m_listings;
     qsizetype m_nTotalBytes = 0;
 };

@@ -358,8 +358,17 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
     // A preview changes nothing: the mailbox is examined, headers peeked.
     // The first time every header comes in one FETCH; later every message's
     // UID and size first, then only the headers this run has not seen.
-    session.PipelineSelect("INBOX", true);
+    // QRESYNC (RFC 7162) where the server has it: EXAMINE then names the
+    // messages removed and changed since the last listing, and a fetch of
+    // the UIDs from UIDNEXT on brings what is new, all in one round trip.
+    const CImapListing* known = m_pCache->Listing(m_strRowsAccount);
     const bool firstTime = !m_pCache->Knows(m_strRowsAccount);
+    m_bResynced = !firstTime && known && known->qresync && known->modSeq > 0 && known->validity > 0;
+    session.PipelineEnableQresync();
+    if (m_bResynced)
+        session.PipelineExamineSince("INBOX", known->validity, known->modSeq);
+    else
+        session.PipelineSelect("INBOX", true);
     // A UID names a message only together with its UIDVALIDITY: the cache,
     // lessons and records never follow a number the server gave out anew,
     // and a changed UIDVALIDITY simply finds nothing cached. EXAMINE's
@@ -392,22 +401,12 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
         Drain();
     };
     m_nFetched = 0;
-    if (firstTime) {
-        // Every header in one FETCH, with LOGOUT behind it.
-        session.LogoutAfterNext();
-        const bool fetched = session.FetchHeaders({}, [&](CImapHeader&& message) {
-            ++m_nFetched;
-            if (!leaving(message))
-                addRow(message, message.header);
-        });
-        if (!fetched)
-            return Failed(ImapFailure(session));
-    } else {
-        // Every message's UID and size; then only the headers not seen in
-        // this run, each row in mailbox order as soon as it can be made.
-        QList<CImapHeader> messages;
-        if (!session.FetchSizes(messages))
-            return Failed(ImapFailure(session));
+    // Every message on the server as this listing found it, for the next.
+    QList<CImapHeader> listing;
+    // Rows of messages whose headers are kept, in mailbox order, fetching
+    // those that are not, each row made as soon as it can be.
+    auto listKnown = [&](QList<CImapHeader> messages) {
+        listing = messages;
         messages.removeIf(leaving);
         QList<quint32> missing;
         QList<const QByteArray*> cached;
@@ -421,13 +420,13 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
             for (; next < end; ++next)
                 addRow(messages[next], cached[next] ? *cached[next] : QByteArray());
         };
-        session.LogoutAfterNext();
         if (!missing.isEmpty()) {
             QHash<quint32, qsizetype> indexOf;
             for (qsizetype i = 0; i < messages.size(); ++i)
                 indexOf.insert(messages[i].uid, i);
+            session.LogoutAfterNext();
             const bool fetched = session.FetchHeaders(missing, [&](CImapHeader&& message) {
-                const qsizetype at = indexOf.value(message.uid, -1);
+                const qsizetype at = message.hasHeader ? indexOf.value(message.uid, -1) : -1;
                 if (at < next)
                     return; // not asked for, or its row made already
                 ++m_nFetched;
@@ -436,10 +435,71 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
                 ++next;
             });
             if (!fetched)
-                return Failed(session.Error());
+                return false;
         }
         rowsUpTo(messages.size());
+        return true;
+    };
+    // Every header in one FETCH, each row made as it comes.
+    auto listAll = [&]() {
+        session.LogoutAfterNext();
+        return session.FetchHeaders({}, [&](CImapHeader&& message) {
+            if (!message.hasHeader)
+                return;
+            ++m_nFetched;
+            listing.append(message);
+            if (!leaving(message))
+                addRow(message, message.header);
+        });
+    };
+    bool ok = true;
+    if (firstTime) {
+        ok = listAll();
+    } else if (m_bResynced) {
+        QHash<quint32, QByteArrayList> changed;
+        QList<CImapHeader> fresh;
+        ok = session.FetchHeaders({}, [&](CImapHeader&& message) {
+            if (message.hasHeader)
+                fresh.append(std::move(message));
+            else
+                changed.insert(message.uid, message.flags);
+        }, known->uidNext);
+        if (ok && session.Mailbox().UidValidity() != known->validity) {
+            // Renewed: nothing known holds, and QRESYNC said nothing.
+            m_bResynced = false;
+            ok = listAll();
+        } else if (ok) {
+            QList<CImapHeader> messages;
+            for (CImapHeader message : known->messages) {
+                if (session.Mailbox().WasRemoved(message.uid))
+                    continue;
+                if (const auto flags = changed.constFind(message.uid); flags != changed.constEnd())
+                    message.flags = flags.value();
+                messages.append(message);
+            }
+            for (CImapHeader& message : fresh) {
+                ++m_nFetched;
+                m_pCache->Add(m_strRowsAccount, {{idOf(message.uid), message.header}});
+                message.header.clear();
+                messages.append(message);
+            }
+            ok = listKnown(messages);
+        }
+    } else {
+        QList<CImapHeader> messages;
+        ok = session.FetchSizes(messages) && listKnown(messages);
     }
+    if (!ok)
+        return Failed(ImapFailure(session));
+    CImapListing found;
+    found.validity = session.Mailbox().UidValidity();
+    found.modSeq = session.Mailbox().HighestModSeq();
+    found.qresync = session.Capabilities().bQresync;
+    for (const CImapHeader& message : listing)
+        found.uidNext = qMax(found.uidNext, message.uid + 1);
+    found.uidNext = qMax(found.uidNext, session.Mailbox().UidNext());
+    found.messages = std::move(listing);
+    m_pCache->SetListing(m_strRowsAccount, std::move(found));
     session.Close();
     // The whole listing: ids gone from the server leave the cache.
     m_pCache->Replace(m_strRowsAccount, blocks);

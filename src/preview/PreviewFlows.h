@@ -117,8 +117,11 @@ public:
     // another list say so here, so that deleting finds them by id.
     bool RowsHaveIds() const { return m_bRowsHaveIds; }
     void SetRowsHaveIds(bool haveIds) { m_bRowsHaveIds = haveIds; }
-    // How many TOP commands the last preview sent.
+    // How many TOP commands the last preview sent (IMAP: header blocks it
+    // fetched).
     int FetchedHeaders() const { return m_nFetched; }
+    // The last IMAP preview resynchronised with QRESYNC.
+    bool Resynced() const { return m_bResynced; }
 
     // CPop3StatusSink
     void OnConnected() override;
@@ -189,6 +192,7 @@ private:
     CHeaderCache m_cache;
     CHeaderCache* m_pCache = &m_cache;
     int m_nFetched = 0;
+    bool m_bResynced = false;
     CDeletionRecord* m_pRecord = nullptr;
     QString m_strAccountName;
     CLearntJudge* m_pLearnt = nullptr;

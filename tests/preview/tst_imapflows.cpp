@@ -142,6 +142,48 @@ private slots:
         QCOMPARE(f.rows.At(count).subject, QStringLiteral("Fresh one"));
     }
 
+    // The next preview asks only what changed since the last (QRESYNC): a
+    // message another client removed leaves the list, one it flagged
+    // \Deleted too, and only the new message's header is fetched.
+    void nextPreviewResynchronises()
+    {
+        Fixture f;
+        QVERIFY(!f.flows.PreviewMail(Server(), 10, "bob", "secret").bFailed);
+        QVERIFY(!f.flows.Resynced());
+        const QStringList before = f.rows.Subjects();
+        const QByteArrayList wanted = SampleSubjects(false);
+        QVERIFY(wanted.size() >= 2);
+
+        CImapProbe other(m_server.ImapPort(), "bob", "secret");
+        QVERIFY(other.IsOpen());
+        other.Run("SELECT INBOX");
+        const QByteArray gone = other.UidOf(wanted[0]);
+        const QByteArray flagged = other.UidOf("office@example.org", "From");
+        QVERIFY(!gone.isEmpty() && !flagged.isEmpty());
+        QVERIFY(other.Run("UID STORE " + gone + " +FLAGS (\\Deleted)").contains(" OK"));
+        QVERIFY(other.Run("UID EXPUNGE " + gone).contains(" OK"));
+        QVERIFY(other.Run("UID STORE " + flagged + " +FLAGS (\\Deleted)").contains(" OK"));
+        QVERIFY(other.Append("INBOX", "From: new@example.org\r\nSubject: Fresh one\r\n\r\nHi\r\n"));
+
+        const CFlowResult again = f.flows.PreviewMail(Server(), 10, "bob", "secret");
+        QVERIFY2(!again.bFailed, qPrintable(again.strFailure));
+        QVERIFY(f.flows.Resynced());
+        QCOMPARE(f.flows.FetchedHeaders(), 1);
+        QStringList expected = before;
+        for (const SampleMessage& message : SampleMailbox()) {
+            if (RawSubject(message.text) == wanted[0] || message.text.contains("office@example.org"))
+                expected.removeOne(message.subject);
+        }
+        expected << QStringLiteral("Fresh one");
+        QCOMPARE(f.rows.Subjects(), expected);
+
+        // Nothing changed since: nothing fetched, the same rows.
+        QVERIFY(!f.flows.PreviewMail(Server(), 10, "bob", "secret").bFailed);
+        QVERIFY(f.flows.Resynced());
+        QCOMPARE(f.flows.FetchedHeaders(), 0);
+        QCOMPARE(f.rows.Subjects(), expected);
+    }
+
     // The user's deletion takes the ticked rows out of the inbox: into Junk
     // (the default), into Trash, or away for good, as the server text says.
     // Each is recorded first with its copy and where it went; the wanted

@@ -50,10 +50,11 @@ public:
         }
         return subjects;
     }
-    // The UID of the message with this subject in the selected or examined folder.
-    QByteArray UidOf(const QByteArray& subject)
+    // The UID of the message whose header `field` holds `text` (decoded, as
+    // the server compares) in the selected or examined folder.
+    QByteArray UidOf(const QByteArray& text, const QByteArray& field = "Subject")
     {
-        const QByteArray answer = Run("UID SEARCH HEADER Subject \"" + subject + '"');
+        const QByteArray answer = Run("UID SEARCH HEADER " + field + " \"" + text + '"');
         const QByteArray line = answer.mid(answer.indexOf("* SEARCH")).split('\r').first();
         const QByteArrayList words = line.split(' ');
         return words.size() >= 3 ? words[2] : QByteArray();
