@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 
+#include <algorithm>
+
 #include <sys/resource.h>
 
-// What the POP3 benchmarks share: a mailbox of typical messages and the
-// process's CPU time.
+// What the mail benchmarks share: a mailbox of typical messages, timings of
+// rounds and the process's CPU time.
 namespace bench {
 
 // `count` messages of about 2 KB, with encoded subject and sender.
@@ -27,6 +30,29 @@ inline QList<QByteArray> Mailbox(int count)
                         .toUtf8();
     }
     return messages;
+}
+
+// Timings of rounds: the best and the median.
+struct Figures
+{
+    QList<double> seconds;
+    double Best() const { return seconds.isEmpty() ? 0 : *std::min_element(seconds.begin(), seconds.end()); }
+    double Median() const
+    {
+        QList<double> sorted = seconds;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted.isEmpty() ? 0 : sorted[sorted.size() / 2];
+    }
+};
+
+// Wall seconds of one call.
+template <typename F>
+double Seconds(F&& run)
+{
+    QElapsedTimer timer;
+    timer.start();
+    run();
+    return double(timer.nsecsElapsed()) / 1e9;
 }
 
 // User and system CPU seconds of this process so far.

@@ -76,28 +76,10 @@ int MinimalPreview(std::uint16_t port, const std::string& user)
     return fetched;
 }
 
-struct Figures
-{
-    QList<double> seconds;
-    double Best() const { return seconds.isEmpty() ? 0 : *std::min_element(seconds.begin(), seconds.end()); }
-    double Median() const
-    {
-        QList<double> sorted = seconds;
-        std::sort(sorted.begin(), sorted.end());
-        return sorted.isEmpty() ? 0 : sorted[sorted.size() / 2];
-    }
-};
-
-template <typename F>
-double Seconds(F&& run)
-{
-    QElapsedTimer timer;
-    timer.start();
-    run();
-    return double(timer.nsecsElapsed()) / 1e9;
-}
-
 } // namespace
+
+using bench::Figures;
+using bench::Seconds;
 
 int main(int argc, char* argv[])
 {

@@ -656,15 +656,9 @@ CFlowResult CPreviewFlows::DeleteImap(const CServerAddress& address, const QStri
                     continue;
                 }
                 copy = copies.take(step.uid);
-                if (copy.size() > CDeletionRecord::kMaxCopyBytes) {
-                    copy.clear();
-                    entry.copy = CDeletionEntry::Copy::TooLarge;
-                }
             }
-            if (!m_pRecord->Add(entry, copy)) {
-                m_pRecord->Rollback();
+            if (!AddToRecord(entry, copy))
                 return refuse(m_pRecord->LastError());
-            }
             step.recordId = entry.id;
         }
         if (!m_pRecord->Commit())
@@ -862,15 +856,9 @@ bool CPreviewFlows::RecordDeletion(QList<Step>& steps, const QString& server, CF
                 ++notKept;
                 continue;
             }
-            if (copy.size() > CDeletionRecord::kMaxCopyBytes) {
-                copy.clear();
-                entry.copy = CDeletionEntry::Copy::TooLarge;
-            }
         }
-        if (!m_pRecord->Add(entry, copy)) {
-            m_pRecord->Rollback();
+        if (!AddToRecord(entry, copy))
             return refuse(m_pRecord->LastError());
-        }
         step.recordId = entry.id;
         Drain();
     }
@@ -879,6 +867,19 @@ bool CPreviewFlows::RecordDeletion(QList<Step>& steps, const QString& server, CF
     if (notKept > 0)
         result.strNotice = kNotKept.arg(notKept);
     return true;
+}
+
+bool CPreviewFlows::AddToRecord(CDeletionEntry& entry, QByteArray copy)
+{
+    // A message that turned out larger than its listed size is not kept.
+    if (copy.size() > CDeletionRecord::kMaxCopyBytes) {
+        copy.clear();
+        entry.copy = CDeletionEntry::Copy::TooLarge;
+    }
+    if (m_pRecord->Add(entry, copy))
+        return true;
+    m_pRecord->Rollback();
+    return false;
 }
 
 CDeletionEntry CPreviewFlows::RecordEntry(int row, const QString& server, const QDateTime& now) const

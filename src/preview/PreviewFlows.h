@@ -166,6 +166,9 @@ private:
     bool RecordDeletion(QList<Step>& steps, const QString& server, CFlowResult& result);
     // The record entry of a row about to go, before its copy.
     CDeletionEntry RecordEntry(int row, const QString& server, const QDateTime& now) const;
+    // Writes the entry with its copy inside the open transaction; false,
+    // with the transaction rolled back, when the record refuses.
+    bool AddToRecord(CDeletionEntry& entry, QByteArray copy);
     // After QUIT: deleted entries say whether it was confirmed, the others leave.
     void SettleRecord(const QList<Step>& steps, bool confirmed);
     // The deletion of the planned rows with DELE commands in batches, for a
