@@ -72,7 +72,7 @@ class TestMainFrame : public QObject
     QString m_dbPath;
     CScriptedPrompts m_prompts;
     std::unique_ptr<CMainFrame> m_frame;
-    const CPasswordScrambler m_scrambler;
+    const CPasswordScrambler m_scrambler{};
 
     void WriteDatabase(int accountCount)
     {
