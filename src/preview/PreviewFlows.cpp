@@ -489,8 +489,13 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
         QList<CImapHeader> messages;
         ok = session.FetchSizes(messages) && listKnown(messages);
     }
-    if (!ok)
+    if (!ok) {
+        // A server that lists QRESYNC and then refuses it is asked the
+        // plain way next time rather than failing for good.
+        if (m_bResynced)
+            m_pCache->ForgetListing(m_strRowsAccount);
         return Failed(ImapFailure(session));
+    }
     CImapListing found;
     found.validity = session.Mailbox().UidValidity();
     found.modSeq = session.Mailbox().HighestModSeq();

@@ -99,6 +99,45 @@ private slots:
         QVERIFY(f.rows.At(0).ticked);
     }
 
+    // A server that lists QRESYNC but refuses it fails that preview, and is
+    // asked the plain way the next time: one refusal is not forever.
+    void refusedQresyncIsNotAskedAgain()
+    {
+        const QByteArray greeting = "* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR ENABLE] ready\r\n";
+        const QByteArray message = "Subject: Hello\r\n\r\n";
+        const QByteArray fetched = "* 1 FETCH (UID 5 RFC822.SIZE 40 FLAGS () BODY[HEADER]<0> {"
+            + QByteArray::number(message.size()) + "}\r\n" + message + ")\r\n";
+        CFakePop3Server server({
+            // The first preview: everything in one FETCH.
+            Say(greeting), Say("A1 OK [CAPABILITY IMAP4rev1 ENABLE QRESYNC] in\r\n"),
+            Say("* ENABLED QRESYNC\r\nA2 OK\r\n"),
+            Say("* 1 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n* OK [HIGHESTMODSEQ 9] m\r\nA3 OK [READ-ONLY] done\r\n"),
+            Say(fetched + "A4 OK\r\n"), Say("* BYE\r\nA5 OK\r\n"),
+            // The second: QRESYNC refused.
+            Say(greeting), Say("A1 OK [CAPABILITY IMAP4rev1 ENABLE QRESYNC] in\r\n"),
+            Say("* ENABLED QRESYNC\r\nA2 OK\r\n"), Say("A3 BAD not today\r\n"), Say("A4 BAD no mailbox\r\n"),
+            // The third: the plain way, UIDs and sizes.
+            Say(greeting), Say("A1 OK [CAPABILITY IMAP4rev1 ENABLE QRESYNC] in\r\n"),
+            Say("* ENABLED QRESYNC\r\nA2 OK\r\n"),
+            Say("* 1 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n* OK [HIGHESTMODSEQ 9] m\r\nA3 OK [READ-ONLY] done\r\n"),
+            Say("* 1 FETCH (UID 5 RFC822.SIZE 40 FLAGS ())\r\nA4 OK\r\n"), Say("* BYE\r\nA5 OK\r\n")});
+        CFakeRows rows;
+        CFakeHost host;
+        CScriptedPrompts prompts;
+        CPreviewFlows flows(rows, host, prompts);
+        const QString account = Server(server);
+        QVERIFY(!flows.PreviewMail(account, 5, "bob", "pw").bFailed);
+        QCOMPARE(rows.Subjects(), QStringList{"Hello"});
+        QVERIFY(flows.PreviewMail(account, 5, "bob", "pw").bFailed);
+        QVERIFY(flows.Resynced());
+        const CFlowResult third = flows.PreviewMail(account, 5, "bob", "pw");
+        QVERIFY2(!third.bFailed, qPrintable(third.strFailure));
+        QVERIFY(!flows.Resynced());
+        QCOMPARE(rows.Subjects(), QStringList{"Hello"}); // its header from the cache
+        QCOMPARE(server.Received().value(7), QByteArray("A3 EXAMINE INBOX (QRESYNC (7 9))"));
+        QCOMPARE(server.Received().value(11), QByteArray("A3 EXAMINE INBOX"));
+    }
+
     // A server without UIDPLUS can only have the spam flagged: the flows
     // say so, and the rows leave the list.
     void withoutUidPlusTheUserIsTold()
