@@ -3,6 +3,7 @@
 #include "data/AppSettings.h"
 #include "data/TlsMemory.h"
 #include "pop3/CertificateProblem.h"
+#include "imap/ImapIdleWatcher.h"
 #include "preview/PreviewFlows.h"
 
 #include "DovecotServer.h"
@@ -148,6 +149,41 @@ private slots:
         QCOMPARE(deleted.nCount, 1);
         QVERIFY(deleted.strSecurity.startsWith(QStringLiteral("TLS 1.")));
         QCOMPARE(m_server.Mailbox(QStringLiteral("bob")).size(), 1);
+    }
+
+    // The connection that idles on INBOX speaks TLS the same two ways, and
+    // sends the login only inside it.
+    void idleWatcherBothForms()
+    {
+        QFETCH(bool, implicit);
+        CServerAddress address;
+        QVERIFY(ParseServerText(implicit ? QStringLiteral("imaps://127.0.0.1:%1").arg(m_server.ImapsPort())
+                                         : QStringLiteral("imap://127.0.0.1:%1").arg(m_server.ImapPort()),
+                                address));
+        CImapIdleWatcher watcher;
+        watcher.SetTimings(CImapIdleWatcher::kReidleMs, 100, 400);
+        watcher.Start(address, "bob", "secret");
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.IsIdling(), 10000);
+        QCOMPARE(watcher.Connections(), 1);
+        QVERIFY(watcher.Problem().isEmpty());
+    }
+    void idleWatcherBothForms_data() { imapBothForms_data(); }
+
+    // A certificate that does not verify is never idled with and never
+    // asked about from there: it says why and tries again later.
+    void idleWatcherRefusesAnUnverifiedCertificate()
+    {
+        QString error;
+        QVERIFY2(m_server.SetCertificate(m_wrongName, &error), qPrintable(error));
+        auto restore = qScopeGuard([this]() { m_server.SetCertificate(m_good, nullptr); });
+        CServerAddress address;
+        QVERIFY(ParseServerText(QStringLiteral("imaps://127.0.0.1:%1").arg(m_server.ImapsPort()), address));
+        CImapIdleWatcher watcher;
+        watcher.SetTimings(CImapIdleWatcher::kReidleMs, 100, 400);
+        watcher.Start(address, "bob", "secret");
+        QTRY_VERIFY_WITH_TIMEOUT(watcher.Connections() >= 2, 10000);
+        QVERIFY(!watcher.IsIdling());
+        QCOMPARE(watcher.Problem(), previewtext::kCertificateRefused);
     }
 
     void noEncryptionStaysPlain()
