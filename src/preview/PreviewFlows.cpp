@@ -333,7 +333,8 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
         if (purge.bFailed)
             result = purge;
         result.nDeleted = purge.nCount;
-        result.strNotice = purge.strNotice;
+        if (!purge.strNotice.isEmpty())
+            result.strNotice = purge.strNotice;
     }
     result.nCount = listed;
     result.nNew = m_nFetched;
@@ -509,7 +510,11 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
     // The whole listing: ids gone from the server leave the cache.
     m_pCache->Replace(m_strRowsAccount, blocks);
     m_bRowsHaveIds = true;
-    return {};
+    // What the server wants the user to read ([ALERT], RFC 9051 7.1), as
+    // it stands: a mailbox near its quota, a password about to expire.
+    CFlowResult result;
+    result.strNotice = session.Mailbox().Alerts().join(u' ');
+    return result;
 }
 
 CFlowResult CPreviewFlows::DeleteImap(const CServerAddress& address, const QString& server, int timeout,

@@ -138,6 +138,19 @@ private slots:
         QCOMPARE(server.Received().value(11), QByteArray("A3 EXAMINE INBOX"));
     }
 
+    // A server's [ALERT] after a good login is shown as it stands.
+    void alertReachesTheUser()
+    {
+        CFakePop3Server server({Say("* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR] ready\r\n"),
+                                Say("* OK [ALERT] Mailbox 95% full\r\nA1 OK [CAPABILITY IMAP4rev1] in\r\n"),
+                                Say("* 0 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\nA2 OK [READ-ONLY] done\r\n"),
+                                Say("A3 OK\r\n"), Say("* BYE\r\nA4 OK\r\n")});
+        Fixture f;
+        const CFlowResult result = f.flows.PreviewMail(Server(server), 5, "bob", "pw");
+        QVERIFY2(!result.bFailed, qPrintable(result.strFailure));
+        QCOMPARE(result.strNotice, QStringLiteral("Mailbox 95% full"));
+    }
+
     // A server without UIDPLUS can only have the spam flagged: the flows
     // say so, and the rows leave the list.
     void withoutUidPlusTheUserIsTold()
