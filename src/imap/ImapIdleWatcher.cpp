@@ -1,7 +1,7 @@
 #include "imap/ImapIdleWatcher.h"
 
 #include "data/TlsMemory.h"
-#include "imap/ImapSyntax.h"
+#include "imap/ImapSession.h"
 #include "pop3/SessionTexts.h"
 #include "pop3/SocketWait.h"
 #include "pop3/TlsConfiguration.h"
@@ -336,25 +336,6 @@ void CImapIdleWatcher::SendLogin()
         return;
     }
     m_step = Step::Login;
-    if (m_capabilities.bSaslPlain) {
-        const QByteArray response = (QByteArray(1, '\0') + m_user + QByteArray(1, '\0') + m_password).toBase64();
-        if (m_capabilities.bSaslIr)
-            Send({"AUTHENTICATE PLAIN " + response});
-        else
-            Send({"AUTHENTICATE PLAIN\r\n", response});
-        return;
-    }
-    // LOGIN user password, each an atom, quoted, or a literal after "+".
-    QList<QByteArray> parts{"LOGIN"};
-    for (const QByteArray& text : {m_user, m_password}) {
-        const QByteArray written = imapsyntax::AString(text, m_capabilities.bLiteralPlus);
-        if (!written.startsWith('{') || m_capabilities.bLiteralPlus) {
-            parts.last() += ' ' + written;
-            continue;
-        }
-        const qsizetype end = written.indexOf('\n') + 1;
-        parts.last() += ' ' + written.left(end);
-        parts.append(written.mid(end));
-    }
-    Send(parts);
+    // The session's own login command; a part after the first goes on "+".
+    Send(CImapSession::LoginCommand(m_capabilities, m_user, m_password));
 }

@@ -211,13 +211,41 @@ bool CImapSession::Run(const QList<QByteArray>& parts, CImapResponse& tagged, QL
     // The answers of commands sent ahead come first; the first failure
     // among them is this command's failure too.
     auto settlePending = [&](const CImapResponse& response) {
-        if (m_pending.isEmpty() || response.kind != CImapResponse::Kind::Tagged || response.tag != m_pending.first().first)
+        if (m_pending.isEmpty() || response.kind != CImapResponse::Kind::Tagged || response.tag != m_pending.first().tag)
             return false;
-        if (response.keyword != "OK" && pendingFailure.isEmpty() && m_pending.first().second != kMayFail)
-            pendingFailure = m_pending.first().second.isEmpty() ? QString::fromUtf8(response.keyword + ' ' + response.text)
-                                                                : m_pending.first().second;
+        const Pending& pending = m_pending.first();
+        if (response.keyword != "OK" && pendingFailure.isEmpty() && !pending.mayFail)
+            pendingFailure = pending.failure.isEmpty() ? QString::fromUtf8(response.keyword + ' ' + response.text)
+                                                       : pending.failure;
         m_pending.removeFirst();
         return true;
+    };
+    // Reads on to this command's tagged answer (true), or, with
+    // `untilContinuation`, to the server's "+" (false, `continued` set).
+    bool continued = false;
+    auto readOn = [&](bool untilContinuation) {
+        while (true) {
+            CImapResponse response;
+            if (!ReadResponse(response))
+                return false;
+            if (settlePending(response))
+                continue;
+            if (untilContinuation && response.kind == CImapResponse::Kind::Continuation) {
+                continued = true;
+                return false;
+            }
+            if (response.kind == CImapResponse::Kind::Tagged && response.tag == tag) {
+                tagged = response;
+                m_pending.clear();
+                return true;
+            }
+            if (response.kind != CImapResponse::Kind::Untagged)
+                continue;
+            if (each)
+                each(response);
+            else if (untagged)
+                untagged->append(response);
+        }
     };
     for (qsizetype i = 0; i < parts.size(); ++i) {
         const bool last = i + 1 == parts.size();
@@ -230,44 +258,17 @@ bool CImapSession::Run(const QList<QByteArray>& parts, CImapResponse& tagged, QL
         m_socket.write(line);
         if (last)
             break;
-        // A synchronizing literal: the rest goes once the server says "+".
-        while (true) {
-            CImapResponse response;
-            if (!ReadResponse(response))
-                return false;
-            if (settlePending(response))
-                continue;
-            if (response.kind == CImapResponse::Kind::Continuation)
-                break;
-            if (response.kind == CImapResponse::Kind::Tagged && response.tag == tag) {
-                tagged = response;
-                m_pending.clear();
-                return pendingFailure.isEmpty() || Fail(pendingFailure);
-            }
-            if (each)
-                each(response);
-            else if (untagged)
-                untagged->append(response);
-        }
-    }
-    while (true) {
-        CImapResponse response;
-        if (!ReadResponse(response))
-            return false;
-        if (settlePending(response))
-            continue;
-        if (response.kind == CImapResponse::Kind::Tagged && response.tag == tag) {
-            tagged = response;
-            m_pending.clear();
+        // A synchronizing literal: the rest goes once the server says "+";
+        // an answer instead ends the command here.
+        continued = false;
+        if (readOn(true))
             return pendingFailure.isEmpty() || Fail(pendingFailure);
-        }
-        if (response.kind != CImapResponse::Kind::Untagged)
-            continue;
-        if (each)
-            each(response);
-        else if (untagged)
-            untagged->append(response);
+        if (!continued)
+            return false;
     }
+    if (!readOn(false))
+        return false;
+    return pendingFailure.isEmpty() || Fail(pendingFailure);
 }
 
 bool CImapSession::RunOk(const QList<QByteArray>& parts, QList<CImapResponse>* untagged, const Each& each)
@@ -284,19 +285,8 @@ bool CImapSession::Login(const QByteArray& user, const QByteArray& password)
 {
     if (m_capabilities.bLoginDisabled)
         return Fail(kLoginDisabled);
-    QList<QByteArray> parts;
-    if (m_capabilities.bSaslPlain) {
-        const QByteArray response = PlainLoginResponse(user, password);
-        parts = m_capabilities.bSaslIr ? QList<QByteArray>{"AUTHENTICATE PLAIN " + response}
-                                       : QList<QByteArray>{"AUTHENTICATE PLAIN\r\n", response};
-    } else {
-        parts = CCommand("LOGIN")
-                    .AString(user, m_capabilities.bLiteralPlus)
-                    .AString(password, m_capabilities.bLiteralPlus)
-                    .Parts();
-    }
     CImapResponse tagged;
-    if (!Run(parts, tagged))
+    if (!Run(LoginCommand(m_capabilities, user, password), tagged))
         return false;
     if (tagged.keyword != "OK") {
         // The server's own words, such as an [ALERT] asking for an app
@@ -309,63 +299,60 @@ bool CImapSession::Login(const QByteArray& user, const QByteArray& password)
     return true;
 }
 
-QByteArray CImapSession::PlainLoginResponse(const QByteArray& user, const QByteArray& password) const
+QList<QByteArray> CImapSession::LoginCommand(const CImapCapabilities& capabilities, const QByteArray& user,
+                                             const QByteArray& password)
 {
-    // RFC 4616: authorization identity (none), user, password.
-    return (QByteArray(1, '\0') + user + QByteArray(1, '\0') + password).toBase64();
+    if (capabilities.bSaslPlain) {
+        // RFC 4616: authorization identity (none), user, password.
+        const QByteArray response = (QByteArray(1, '\0') + user + QByteArray(1, '\0') + password).toBase64();
+        return capabilities.bSaslIr ? QList<QByteArray>{"AUTHENTICATE PLAIN " + response}
+                                    : QList<QByteArray>{"AUTHENTICATE PLAIN\r\n", response};
+    }
+    return CCommand("LOGIN")
+        .AString(user, capabilities.bLiteralPlus)
+        .AString(password, capabilities.bLiteralPlus)
+        .Parts();
+}
+
+bool CImapSession::Pipeline(const QList<QByteArray>& parts, const QString& failure, bool mayFail)
+{
+    // One line only: a part that waits for the server's "+" cannot go ahead.
+    if (parts.size() != 1)
+        return false;
+    const QByteArray tag = 'A' + QByteArray::number(++m_nTag);
+    m_socket.write(tag + ' ' + parts.first() + "\r\n");
+    m_pending.append({tag, failure, mayFail});
+    return true;
 }
 
 bool CImapSession::PipelineLogin(const QByteArray& user, const QByteArray& password)
 {
-    if (m_capabilities.bLoginDisabled)
-        return false;
-    QList<QByteArray> parts;
-    if (m_capabilities.bSaslPlain && m_capabilities.bSaslIr)
-        parts = {"AUTHENTICATE PLAIN " + PlainLoginResponse(user, password)};
-    else if (!m_capabilities.bSaslPlain)
-        parts = CCommand("LOGIN").AString(user, true).AString(password, true).Parts();
-    // One line only: a literal would have to wait for "+" (or be LITERAL+,
-    // which only a server that said so takes).
-    if (parts.size() != 1 || (parts.first().contains('{') && !m_capabilities.bLiteralPlus))
-        return false;
-    const QByteArray tag = 'A' + QByteArray::number(++m_nTag);
-    m_socket.write(tag + ' ' + parts.first() + "\r\n");
-    m_pending.append({tag, kLoginFailed});
-    return true;
+    return !m_capabilities.bLoginDisabled
+        && Pipeline(LoginCommand(m_capabilities, user, password), kLoginFailed);
 }
 
 void CImapSession::PipelineSelect(const QByteArray& mailbox, bool readOnly)
 {
     m_mailbox = CImapMailboxState();
-    const QList<QByteArray> parts = CCommand(readOnly ? "EXAMINE" : "SELECT").AString(mailbox, true).Parts();
-    const QByteArray tag = 'A' + QByteArray::number(++m_nTag);
-    // A name that needs a literal goes as LITERAL+ only where the server
-    // takes it; otherwise the mailbox is selected the waiting way.
-    if (parts.first().contains("+}\r\n") && !m_capabilities.bLiteralPlus) {
-        --m_nTag;
+    // A name that needs a synchronizing literal is selected the waiting way.
+    const CCommand command = CCommand(readOnly ? "EXAMINE" : "SELECT").AString(mailbox, m_capabilities.bLiteralPlus);
+    if (!Pipeline(command.Parts()))
         Select(mailbox, readOnly);
-        return;
-    }
-    m_socket.write(tag + ' ' + parts.first() + "\r\n");
-    m_pending.append({tag, QString()});
 }
 
 void CImapSession::PipelineEnableQresync()
 {
-    if (!m_capabilities.bEnable)
-        return;
-    const QByteArray tag = 'A' + QByteArray::number(++m_nTag);
-    m_socket.write(tag + " ENABLE QRESYNC\r\n");
-    m_pending.append({tag, kMayFail});
+    if (m_capabilities.bEnable)
+        Pipeline({"ENABLE QRESYNC"}, QString(), true);
 }
 
 void CImapSession::PipelineExamineSince(const QByteArray& mailbox, quint32 uidValidity, quint64 modSeq)
 {
     m_mailbox = CImapMailboxState();
-    const QByteArray tag = 'A' + QByteArray::number(++m_nTag);
-    m_socket.write(tag + ' ' + CCommand("EXAMINE").AString(mailbox, true).Parts().first() + " (QRESYNC ("
-                   + QByteArray::number(uidValidity) + ' ' + QByteArray::number(modSeq) + "))\r\n");
-    m_pending.append({tag, QString()});
+    CCommand command = CCommand("EXAMINE").AString(mailbox, m_capabilities.bLiteralPlus);
+    command.Word("(QRESYNC (" + QByteArray::number(uidValidity) + ' ' + QByteArray::number(modSeq) + "))");
+    if (!Pipeline(command.Parts()))
+        RunOk(command.Parts()); // a name that needs a synchronizing literal: the waiting way
 }
 
 void CImapSession::Close()

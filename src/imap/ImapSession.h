@@ -64,6 +64,10 @@ public:
     // offered) where the server offers it, LOGIN otherwise; never when the
     // server says LOGINDISABLED.
     bool Login(const QByteArray& user, const QByteArray& password);
+    // That login command in parts: a part after the first waits for the
+    // server's "+" (the response without SASL-IR, a synchronizing literal).
+    static QList<QByteArray> LoginCommand(const CImapCapabilities& capabilities, const QByteArray& user,
+                                          const QByteArray& password);
     // SELECT, or EXAMINE with `readOnly`.
     bool Select(const QByteArray& mailbox, bool readOnly);
 
@@ -174,10 +178,16 @@ private:
     int m_nTag = 0;
     // Sent and not yet answered, oldest first: tag and what its failure
     // means for the user.
-    QList<std::pair<QByteArray, QString>> m_pending;
-    static inline const QString kMayFail = QStringLiteral("-"); // a pending command whose refusal counts for nothing
+    struct Pending
+    {
+        QByteArray tag;
+        QString failure; // empty: the server's own words
+        bool mayFail = false; // its refusal counts for nothing
+    };
+    QList<Pending> m_pending;
     bool m_bLogoutAfterNext = false;
     bool m_bLogoutSent = false;
-    QByteArray PlainLoginResponse(const QByteArray& user, const QByteArray& password) const;
+    // Sends a one-line command ahead; false, nothing sent, when it has parts.
+    bool Pipeline(const QList<QByteArray>& parts, const QString& failure = QString(), bool mayFail = false);
     QEventLoop* m_pWait = nullptr;
 };

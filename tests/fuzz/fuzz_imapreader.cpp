@@ -2,9 +2,11 @@
 // once whole and once cut into pieces where the input says. Both readings
 // must give the same responses and the same failure: the framing may not
 // depend on how the bytes arrive. Every response also goes to the mailbox
-// state, whose counts must stay sane.
+// state, whose counts must stay sane, and the words of every response code
+// to the UID set reader (as COPYUID's are), which must keep to its bound.
 #include "imap/ImapMailboxState.h"
 #include "imap/ImapReplyReader.h"
+#include "imap/ImapSyntax.h"
 
 #include "ImapDump.h"
 
@@ -28,6 +30,11 @@ QByteArrayList ReadAll(QByteArrayView bytes, size_t piece)
             state.Apply(response);
             if (state.Exists() < 0 || (state.Exists() > 0 && state.UidOf(state.Exists() + 1) != 0))
                 __builtin_trap();
+            for (const QByteArray& word : response.codeArgs.split(' ')) {
+                QList<quint32> uids;
+                if (imapsyntax::ParseUidSet(word, uids, 4096) && (uids.isEmpty() || uids.size() > 4096))
+                    __builtin_trap();
+            }
         }
         if (result == CImapReplyReader::Result::Failed) {
             out << "FAILED: " + reader.Error().toUtf8();
