@@ -53,12 +53,16 @@ CSpamVerdict CSpamJudge::Judge(const QString& subject, const QString& sender) co
 
 void CSpamJudge::JudgeSpam(ISpamRows& rows) const
 {
-    for (int row = 0; row < rows.RowCount(); ++row) {
-        const CSpamVerdict verdict = Judge(rows.RowSubject(row), rows.RowSender(row));
-        if (verdict.list == SpamList::None)
-            continue;
-        rows.SetRowVerdict(row, verdict);
-        if (verdict.IsSpam())
-            rows.TickRow(row);
-    }
+    for (int row = 0; row < rows.RowCount(); ++row)
+        JudgeRow(rows, row);
+}
+
+void CSpamJudge::JudgeRow(ISpamRows& rows, int row) const
+{
+    const CSpamVerdict verdict = Judge(rows.RowSubject(row), rows.RowSender(row));
+    if (verdict.list == SpamList::None)
+        return;
+    rows.SetRowVerdict(row, verdict);
+    if (verdict.IsSpam())
+        rows.TickRow(row);
 }

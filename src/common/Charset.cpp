@@ -2,7 +2,6 @@
 
 #include "common/TextCodec.h"
 
-#include <QStringDecoder>
 
 namespace {
 
@@ -38,9 +37,10 @@ QString DecodeCharset(const QByteArray& bytes, const QByteArray& charset)
 {
     const QByteArray name = DecoderName(charset);
     if (!name.isEmpty()) {
-        QStringDecoder decoder(name.constData(), QStringConverter::Flag::Stateless);
-        if (decoder.isValid())
-            return decoder.decode(bytes);
+        bool known = false;
+        QString text = mb::DecodeNamed(bytes, name.constData(), known);
+        if (known)
+            return text;
     }
     return mb::DecodeUtf8OrCp950(bytes);
 }

@@ -1,7 +1,10 @@
 #include "common/TextCodec.h"
 
+#include <QHash>
 #include <QStringDecoder>
 #include <QStringEncoder>
+
+#include <memory>
 
 namespace mb {
 
@@ -46,7 +49,28 @@ QByteArray EncodeCp950(const QString& text, bool* ok)
 
 QString DecodeCp950(const QByteArray& bytes)
 {
-    QStringDecoder decoder(kCp950, QStringConverter::Flag::Stateless);
+    bool known = false;
+    return DecodeNamed(bytes, kCp950, known);
+}
+
+QString DecodeNamed(const QByteArray& bytes, const char* name, bool& known)
+{
+    // A preview meets the same few names thousands of times; a header
+    // naming ever new ones empties the table rather than growing it.
+    constexpr qsizetype kKept = 16;
+    thread_local QHash<QByteArray, std::shared_ptr<QStringDecoder>> opened;
+    const QByteArray key(name);
+    auto found = opened.constFind(key);
+    if (found == opened.constEnd()) {
+        if (opened.size() >= kKept)
+            opened.clear();
+        found = opened.insert(key, std::make_shared<QStringDecoder>(name, QStringConverter::Flag::Stateless));
+    }
+    QStringDecoder& decoder = *found.value();
+    known = decoder.isValid();
+    if (!known)
+        return {};
+    decoder.resetState(); // nothing an earlier text left over belongs to this one
     return decoder.decode(bytes);
 }
 

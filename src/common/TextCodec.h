@@ -15,6 +15,10 @@ namespace mb {
 // exact code page 950 form (the bytes then hold substitutes).
 QByteArray EncodeCp950(const QString& text, bool* ok = nullptr);
 QString DecodeCp950(const QByteArray& bytes);
+// Text in the character set Qt knows by `name`; `known` false (and no
+// text) when it knows none by that name. Each thread keeps the decoders it
+// has opened, as opening one by name looks it up in ICU's tables.
+QString DecodeNamed(const QByteArray& bytes, const char* name, bool& known);
 
 bool IsValidUtf8(const QByteArray& bytes);
 

@@ -1,9 +1,7 @@
 #include "preview/MailFormat.h"
 
-#include "common/TextCodec.h"
+#include "preview/MailDateFormatter.h"
 
-#include <QLocale>
-#include <QTimeZone>
 
 QString FormatSizeKB(qint64 bytes)
 {
@@ -16,15 +14,29 @@ QString FormatSizeKB(qint64 bytes)
 
 namespace {
 
+// True when `text` is `lower` with any of its ASCII letters in either case.
+bool EqualsAsciiFolded(QStringView text, QLatin1StringView lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c - u'A' + u'a');
+        if (c != char16_t(lower[i].unicode()))
+            return false;
+    }
+    return true;
+}
+
 int MonthNumber(QStringView name)
 {
     static const char* const kMonths[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                           "jul", "aug", "sep", "oct", "nov", "dec"};
     if (name.size() < 3)
         return 0;
-    const QString head = mb::AsciiLower(name.left(3).toString());
     for (int i = 0; i < 12; ++i) {
-        if (head == QLatin1String(kMonths[i]))
+        if (EqualsAsciiFolded(name.left(3), QLatin1StringView(kMonths[i])))
             return i + 1;
     }
     return 0;
@@ -35,23 +47,31 @@ bool IsWeekday(QStringView token)
     static const char* const kDays[] = {"mon", "tue", "wed", "thu", "fri", "sat", "sun"};
     if (token.size() < 3)
         return false;
-    const QString head = mb::AsciiLower(token.left(3).toString());
     for (const char* day : kDays) {
-        if (head == QLatin1String(day))
+        if (EqualsAsciiFolded(token.left(3), QLatin1StringView(day)))
             return true;
     }
     return false;
 }
 
 // Zone offset in seconds east of UTC; false when the token is no zone.
-bool ZoneOffset(const QString& token, int& seconds)
+bool ZoneOffset(QStringView token, int& seconds)
 {
     // "+hhmm" or "-hhmm" (a colon between is tolerated).
-    QString digits = token;
-    digits.remove(u':');
-    if (digits.size() == 5 && (digits[0] == u'+' || digits[0] == u'-')) {
+    char16_t digits[5];
+    qsizetype length = 0;
+    for (QChar c : token) {
+        if (c == u':')
+            continue;
+        if (length == 5) {
+            length = 6;
+            break;
+        }
+        digits[length++] = c.unicode();
+    }
+    if (length == 5 && (digits[0] == u'+' || digits[0] == u'-')) {
         bool ok = false;
-        const int value = QStringView(digits).mid(1).toInt(&ok);
+        const int value = QStringView(digits + 1, 4).toInt(&ok);
         if (!ok || value % 100 > 59)
             return false;
         seconds = (value / 100 * 3600 + value % 100 * 60) * (digits[0] == u'-' ? -1 : 1);
@@ -61,25 +81,26 @@ bool ZoneOffset(const QString& token, int& seconds)
     static const Named kNamed[] = {{"ut", 0},   {"utc", 0},  {"gmt", 0},  {"z", 0},
                                    {"est", -5}, {"edt", -4}, {"cst", -6}, {"cdt", -5},
                                    {"mst", -7}, {"mdt", -6}, {"pst", -8}, {"pdt", -7}};
-    const QString lower = mb::AsciiLower(token);
     for (const Named& zone : kNamed) {
-        if (lower == QLatin1String(zone.name)) {
+        if (EqualsAsciiFolded(token, QLatin1StringView(zone.name))) {
             seconds = zone.hours * 3600;
             return true;
         }
     }
     // Other single military letters carry no reliable meaning (RFC 5322,
     // section 4.3): taken as UTC.
-    if (lower.size() == 1 && lower[0] >= u'a' && lower[0] <= u'z') {
+    if (token.size() == 1 && ((token[0] >= u'a' && token[0] <= u'z') || (token[0] >= u'A' && token[0] <= u'Z'))) {
         seconds = 0;
         return true;
     }
     return false;
 }
 
-QString WithoutComments(const QString& text)
+// The first `max` words of a date, outside comments, split at white space
+// and commas. A comment inside a word joins its two halves.
+qsizetype DateWords(const QString& text, QString& cleaned, QStringView* words, qsizetype max)
 {
-    QString out;
+    cleaned.reserve(text.size());
     int depth = 0;
     for (QChar c : text) {
         if (c == u'(')
@@ -87,21 +108,33 @@ QString WithoutComments(const QString& text)
         else if (c == u')' && depth > 0)
             --depth;
         else if (depth == 0)
-            out += c;
+            cleaned += c == u',' || c.isSpace() ? u' ' : c;
     }
-    return out;
+    qsizetype count = 0;
+    for (qsizetype at = 0; at < cleaned.size() && count < max;) {
+        const qsizetype end = cleaned.indexOf(u' ', at);
+        const qsizetype stop = end < 0 ? cleaned.size() : end;
+        if (stop > at)
+            words[count++] = QStringView(cleaned).mid(at, stop - at);
+        at = stop + 1;
+    }
+    return count;
 }
 
 } // namespace
 
 QDateTime ParseRfc5322Date(const QString& text)
 {
-    QString cleaned = WithoutComments(text);
-    cleaned.replace(u',', u' ');
-    QStringList tokens = cleaned.simplified().split(u' ', Qt::SkipEmptyParts);
-    if (!tokens.isEmpty() && IsWeekday(tokens.first()) && !tokens.first().at(0).isDigit())
-        tokens.removeFirst();
-    if (tokens.size() < 4)
+    // Weekday, day, month, year, clock and zone: what follows is not read.
+    QString cleaned;
+    QStringView words[6];
+    qsizetype count = DateWords(text, cleaned, words, 6);
+    QStringView* tokens = words;
+    if (count > 0 && IsWeekday(tokens[0]) && !tokens[0].at(0).isDigit()) {
+        ++tokens;
+        --count;
+    }
+    if (count < 4)
         return {};
 
     // day month year, or month day year as some mailers write it
@@ -125,15 +158,21 @@ QDateTime ParseRfc5322Date(const QString& text)
     else if (tokens[2].size() == 3)
         year += 1900;
 
-    const QStringList clock = tokens[3].split(u':');
-    if (clock.size() < 2 || clock.size() > 3)
-        return {};
     int parts[3] = {0, 0, 0};
-    for (int i = 0; i < clock.size(); ++i) {
-        parts[i] = clock[i].toInt(&ok);
+    qsizetype part = 0;
+    for (qsizetype at = 0; at <= tokens[3].size(); ++part) {
+        if (part == 3)
+            return {};
+        qsizetype end = tokens[3].indexOf(u':', at);
+        if (end < 0)
+            end = tokens[3].size();
+        parts[part] = tokens[3].mid(at, end - at).toInt(&ok);
         if (!ok)
             return {};
+        at = end + 1;
     }
+    if (part < 2)
+        return {};
     const QDate date(year, month, day);
     // A leap second (":60") is read as the last second of its minute.
     const QTime time(parts[0], parts[1], qMin(parts[2], 59));
@@ -141,9 +180,14 @@ QDateTime ParseRfc5322Date(const QString& text)
         return {};
 
     int offset = 0;
-    if (tokens.size() >= 5 && !ZoneOffset(tokens[4], offset))
+    if (count >= 5 && !ZoneOffset(tokens[4], offset))
         offset = 0; // an unknown zone is taken as UTC
-    return QDateTime(date, time, QTimeZone(offset));
+    // The moment in UTC: which zone it was written in is not needed again.
+    constexpr qint64 kUnixEpochDay = 2440588;
+    constexpr qint64 kMsecsPerDay = 86400000;
+    const qint64 msecs = (date.toJulianDay() - kUnixEpochDay) * kMsecsPerDay + time.msecsSinceStartOfDay()
+        - qint64(offset) * 1000;
+    return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 
 QDateTime ParseMailDate(const QString& text, const QDateTime& now)
@@ -154,11 +198,7 @@ QDateTime ParseMailDate(const QString& text, const QDateTime& now)
 
 QString FormatMailDate(const QDateTime& when)
 {
-    const QDateTime local = when.toLocalTime();
-    const QDate date = local.date();
-    const QTime time = local.time();
-    return QString::asprintf("%02d/%02d/%02d %02d:%02d:%02d", date.month(), date.day(), date.year() % 100,
-                             time.hour(), time.minute(), time.second());
+    return CMailDateFormatter().Format(when);
 }
 
 QString ExtractAddress(const QString& sender)

@@ -10,6 +10,7 @@
 #include "data/DeletionRecord.h"
 #include "data/TlsMemory.h"
 #include "pop3/CertificateProblem.h"
+#include "preview/MailDateFormatter.h"
 #include "preview/MailFormat.h"
 #include "common/Prompts.h"
 #include "pop3/ServerAddress.h"
@@ -210,10 +211,13 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
 
     CFlowResult result;
     int listed = 0;
+    // Each row is judged by the lists as it is made: nothing is left to do
+    // once the last header has come.
+    const CSpamJudge judge(m_host.BlockedSubjects(), m_host.Blacklist(), m_host.SafeList());
     CServerAddress address;
     const bool imap = ParseServerText(server, address) && address.protocol == MailProtocol::Imap;
     if (imap) {
-        result = ListImap(address, timeout, user, password, listed);
+        result = ListImap(address, timeout, user, password, judge, listed);
     } else if (!Connect(server, timeout, user, password)) {
         result = Failed(FailureText(true));
     } else {
@@ -238,6 +242,7 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
             if (!m_bRowsHaveIds && IsSessionBroken(m_pSession->LastError()))
                 result = Failed(FailureText(false));
             const QDateTime now = QDateTime::currentDateTime();
+            CMailDateFormatter dates;
 
             // Headers seen earlier in this run come from the cache; the
             // others are fetched, several TOPs at once when the server
@@ -288,9 +293,10 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
                 const int row = n - 1;
                 const QString shownSize = row < sizes.size() ? FormatSizeKB(sizes[row]) : QString();
                 m_rows.AppendRow(message.m_strSubject, message.m_strFrom,
-                                 FormatMailDate(ParseMailDate(message.m_strDate, now)), shownSize,
+                                 dates.Format(ParseMailDate(message.m_strDate, now)), shownSize,
                                  CMessageItem{n, message.m_strRaw, ids.value(n),
                                               row < sizes.size() ? qint64(sizes[row]) : -1, {}});
+                judge.JudgeRow(m_rows, listed);
                 ++listed;
                 Drain();
             }
@@ -320,7 +326,6 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
     }
 
     m_host.SetStatusText(kJudging);
-    CSpamJudge(m_host.BlockedSubjects(), m_host.Blacklist(), m_host.SafeList()).JudgeSpam(m_rows);
     ScoreRows();
     for (int row = FindNextChecked(0); row >= 0; row = FindNextChecked(row + 1))
         ++result.nSpam;
@@ -345,7 +350,7 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
 }
 
 CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, const QByteArray& user,
-                                    const QByteArray& password, int& listed)
+                                    const QByteArray& password, const CSpamJudge& judge, int& listed)
 {
     m_strSecurity.clear();
     CImapSession session;
@@ -385,6 +390,7 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
                            [](const QByteArray& flag) { return flag.compare("\\Deleted", Qt::CaseInsensitive) == 0; });
     };
     const QDateTime now = QDateTime::currentDateTime();
+    CMailDateFormatter dates;
     QHash<QByteArray, QByteArray> blocks;
     // Rows are made as the headers arrive, while the rest is on its way.
     auto addRow = [&](const CImapHeader& message, const QByteArray& header) {
@@ -394,9 +400,10 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
         ParseHeader(header, parsed);
         if (m_pLearnt)
             m_pLearnt->Prepare(m_strRowsAccount, uid, header);
-        m_rows.AppendRow(parsed.m_strSubject, parsed.m_strFrom, FormatMailDate(ParseMailDate(parsed.m_strDate, now)),
+        m_rows.AppendRow(parsed.m_strSubject, parsed.m_strFrom, dates.Format(ParseMailDate(parsed.m_strDate, now)),
                          message.size >= 0 ? FormatSizeKB(quint32(qMin<qint64>(message.size, 0xFFFFFFFF))) : QString(),
                          CMessageItem{++listed, header, uid, message.size, {}});
+        judge.JudgeRow(m_rows, listed - 1);
         if (!header.isEmpty())
             blocks.insert(uid, header);
         Drain();

@@ -16,6 +16,7 @@
 class CDeletionRecord;
 struct CDeletionEntry;
 class CLearntJudge;
+class CSpamJudge;
 class ICertificatePrompt;
 class IMessageRows;
 class IPreviewHost;
@@ -136,7 +137,7 @@ private:
     // The rows of an IMAP account's INBOX, examined (nothing changes there);
     // `listed` counts them.
     CFlowResult ListImap(const CServerAddress& address, int timeout, const QByteArray& user,
-                         const QByteArray& password, int& listed);
+                         const QByteArray& password, const CSpamJudge& judge, int& listed);
     // The ticked rows of an IMAP account taken out of its INBOX: moved to
     // Junk or Trash, or deleted, as the account says; each recorded first.
     CFlowResult DeleteImap(const CServerAddress& address, const QString& server, int timeout,

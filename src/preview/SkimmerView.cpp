@@ -81,6 +81,7 @@ CSkimmerView::CSkimmerView(IPreviewHost& host, IPrompts& prompts, CCommandSet* c
 CSkimmerView::~CSkimmerView()
 {
     qDeleteAll(m_pendingRows);
+    qDeleteAll(m_leavingRows);
 }
 
 void CSkimmerView::FlushPendingRows() const
@@ -91,6 +92,12 @@ void CSkimmerView::FlushPendingRows() const
     self->addTopLevelItems(m_pendingRows);
     m_pendingRows.clear();
     self->m_sinceFlush.restart();
+}
+
+QTreeWidgetItem* CSkimmerView::ItemOfRow(int row) const
+{
+    const int shown = topLevelItemCount();
+    return row < shown ? topLevelItem(row) : m_pendingRows.value(row - shown);
 }
 
 QAction* CSkimmerView::Command(int id) const
@@ -131,22 +138,20 @@ int CSkimmerView::RowCount() const
 
 QString CSkimmerView::RowSubject(int row) const
 {
-    FlushPendingRows();
-    return topLevelItem(row)->data(kSubject, kFullTextRole).toString();
+    return ItemOfRow(row)->data(kSubject, kFullTextRole).toString();
 }
 
 QString CSkimmerView::RowSender(int row) const
 {
-    FlushPendingRows();
-    return topLevelItem(row)->data(kSender, kFullTextRole).toString();
+    return ItemOfRow(row)->data(kSender, kFullTextRole).toString();
 }
 
 void CSkimmerView::TickRow(int row)
 {
-    FlushPendingRows();
+    QTreeWidgetItem* item = ItemOfRow(row);
     ++m_nOwnChanges;
-    topLevelItem(row)->setCheckState(kSubject, Qt::Checked);
-    topLevelItem(row)->setData(kSubject, kTickRole, true);
+    item->setCheckState(kSubject, Qt::Checked);
+    item->setData(kSubject, kTickRole, true);
     --m_nOwnChanges;
 }
 
@@ -218,8 +223,7 @@ bool CSkimmerView::ReplaceRows(const CMessageRowStore& source)
 
 void CSkimmerView::SetRowVerdict(int row, const CSpamVerdict& verdict)
 {
-    FlushPendingRows();
-    QTreeWidgetItem* item = topLevelItem(row);
+    QTreeWidgetItem* item = ItemOfRow(row);
     CMessageItem message = item->data(kSubject, kItemRole).value<CMessageItem>();
     message.m_verdict = verdict;
     ++m_nOwnChanges;
@@ -235,21 +239,30 @@ void CSkimmerView::SetRowVerdict(int row, const CSpamVerdict& verdict)
 
 bool CSkimmerView::IsRowTicked(int row) const
 {
-    FlushPendingRows();
-    return topLevelItem(row)->checkState(kSubject) == Qt::Checked;
+    return ItemOfRow(row)->checkState(kSubject) == Qt::Checked;
 }
 
 CMessageItem CSkimmerView::RowItem(int row) const
 {
-    FlushPendingRows();
-    return topLevelItem(row)->data(kSubject, kItemRole).value<CMessageItem>();
+    return ItemOfRow(row)->data(kSubject, kItemRole).value<CMessageItem>();
 }
 
 void CSkimmerView::DeleteAllRows()
 {
     qDeleteAll(m_pendingRows);
     m_pendingRows.clear();
-    clear();
+    // The rows leave the widget now and are freed a moment later: a new
+    // preview clears the list and then waits for the server, and thousands
+    // of rows are freed during that wait rather than before it.
+    selectionModel()->clear();
+    const bool schedule = m_leavingRows.isEmpty();
+    m_leavingRows += invisibleRootItem()->takeChildren();
+    if (schedule && !m_leavingRows.isEmpty()) {
+        QTimer::singleShot(0, this, [this]() {
+            qDeleteAll(m_leavingRows);
+            m_leavingRows.clear();
+        });
+    }
     m_bUserTouched = false;
 }
 

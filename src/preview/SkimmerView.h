@@ -92,13 +92,17 @@ private:
     void UpdateCommands();
     // Rows arrive one per message; they join the widget in batches, at most
     // ten times a second, so a long mailbox is not laid out and painted once
-    // per row. Every reader of the rows flushes first.
+    // per row. What reads the widget flushes first; a row read or marked by
+    // its number is found where it is, shown or waiting.
     void FlushPendingRows() const;
+    // A row by its number, whether shown already or still waiting to be.
+    QTreeWidgetItem* ItemOfRow(int row) const;
 
     CPreviewFlows m_flows;
     QPixmap m_background;
     CCommandSet* m_pCommands;
     mutable QList<QTreeWidgetItem*> m_pendingRows;
+    QList<QTreeWidgetItem*> m_leavingRows; // taken out, not freed yet
     QElapsedTimer m_sinceFlush;
     bool m_bUserTouched = false; // a tick changed by hand since the last fill
     int m_nOwnChanges = 0;       // > 0 while the list itself changes ticks

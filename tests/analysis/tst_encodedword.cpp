@@ -82,6 +82,31 @@ private slots:
         QCOMPARE(DecodeEncodedWord(value), text);
     }
 
+    // Decoders are kept from one text to the next: what one text leaves
+    // unfinished is no part of the next, and a header naming ever new sets
+    // still decodes each of them right.
+    void keptDecodersStartAfresh()
+    {
+        QCOMPARE(DecodeEncodedWord("=?iso-2022-jp?B?GyRCRnw=?="), QStringLiteral("日"));
+        QCOMPARE(DecodeEncodedWord("=?iso-2022-jp?Q?abc?="), QStringLiteral("abc"));
+        DecodeEncodedWord("=?big5?Q?=A4?="); // half a character
+        QCOMPARE(DecodeEncodedWord("=?big5?Q?ab=A4=A4?="), QStringLiteral("ab中"));
+        for (int round = 0; round < 2; ++round) {
+            for (int part = 1; part <= 15; ++part) {
+                if (part == 12)
+                    continue; // no such part
+                const QByteArray set = "iso-8859-" + QByteArray::number(part);
+                QCOMPARE(DecodeEncodedWord("=?" + set + "?Q?a=41?="), QStringLiteral("aA"));
+            }
+            for (int page = 1250; page <= 1258; ++page) {
+                const QByteArray set = "windows-" + QByteArray::number(page);
+                QCOMPARE(DecodeEncodedWord("=?" + set + "?Q?b=42?="), QStringLiteral("bB"));
+            }
+            QCOMPARE(DecodeEncodedWord("=?big5?B?pKSk5Q==?="), QStringLiteral("中文"));
+            QCOMPARE(DecodeEncodedWord("=?windows-1252?Q?caf=E9?="), QStringLiteral("café"));
+        }
+    }
+
     void base64_data()
     {
         QTest::addColumn<QByteArray>("encoded");

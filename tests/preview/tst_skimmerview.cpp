@@ -344,6 +344,52 @@ private slots:
         QTest::qWait(150); // the pending batch must not come back
         QCOMPARE(m_view->topLevelItemCount(), 0);
     }
+
+    // A list that is still filling judges each row as it comes: ticks and
+    // reasons given to rows not shown yet are there once they are shown.
+    void rowsWaitingToBeShownCanBeTickedAndJudged()
+    {
+        QSignalSpy byUser(m_view, &CSkimmerView::RowTickedByUser);
+        for (int i = 0; i < 20; ++i) {
+            m_view->AppendRow(QString::number(i), QStringLiteral("s"), {}, {}, CMessageItem{i + 1, {}, {}, -1, {}});
+            if (i % 3 == 0) {
+                m_view->SetRowVerdict(i, CSpamVerdict{SpamList::Blacklist, QStringLiteral("s")});
+                m_view->TickRow(i);
+            }
+        }
+        QCOMPARE(m_view->topLevelItemCount(), 1); // the rest wait for the next batch
+        QVERIFY(m_view->IsRowTicked(18));
+        QVERIFY(!m_view->IsRowTicked(19));
+        QCOMPARE(m_view->RowItem(18).m_verdict.list, SpamList::Blacklist);
+        QCOMPARE(m_view->RowItem(19).m_nMsgNum, 20);
+        QTRY_COMPARE(m_view->topLevelItemCount(), 20);
+        for (int row = 0; row < 20; ++row) {
+            QTreeWidgetItem* item = m_view->topLevelItem(row);
+            QCOMPARE(item->text(0), QString::number(row));
+            QCOMPARE(item->checkState(0), row % 3 == 0 ? Qt::Checked : Qt::Unchecked);
+            QCOMPARE(item->toolTip(0), row % 3 == 0 ? QStringLiteral("寄件者符合黑名單「s」") : QString());
+        }
+        QCOMPARE(byUser.count(), 0);
+    }
+
+    // Emptying the list leaves nothing selected; the next rows are a list
+    // of their own.
+    void emptiedListShowsNothingOfTheOldRows()
+    {
+        AddRows({"a@x", "b@x", "c@x"});
+        Select(1);
+        QCOMPARE(m_frame->headerText, QStringLiteral("Header-Of: 2\r\n"));
+        m_view->DeleteAllRows();
+        QCOMPARE(m_view->RowCount(), 0);
+        QCOMPARE(m_view->SelectedRow(), -1);
+        QCOMPARE(m_view->currentItem(), nullptr);
+        AddRows({"d@x"});
+        QCOMPARE(m_view->RowCount(), 1);
+        QCOMPARE(m_view->SelectedRow(), -1);
+        QCOMPARE(m_view->RowItem(0).m_nMsgNum, 1);
+        QTest::qWait(20); // the old rows are freed meanwhile
+        QCOMPARE(m_view->RowSender(0), QStringLiteral("d@x"));
+    }
 };
 
 QTEST_MAIN(TestSkimmerView)
