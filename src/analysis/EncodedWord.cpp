@@ -92,6 +92,12 @@ bool ReadWord(const QByteArray& text, qsizetype start, CStopFinder& charsets,
 
 QString DecodeEncodedWord(const QByteArray& value)
 {
+    if (!value.contains("=?")) {
+        // Most senders write plain text: one conversion, nothing to join.
+        QString text = mb::DecodeUtf8OrCp950(value);
+        text.remove(QChar(u'\0'));
+        return text;
+    }
     QList<Piece> pieces;
     auto addPlain = [&](QByteArrayView bytes) {
         if (bytes.isEmpty())

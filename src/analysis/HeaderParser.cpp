@@ -28,22 +28,23 @@ bool IsSpaceOrTab(char c)
     return c == ' ' || c == '\t';
 }
 
-// The fields of a header block: split at LF, the CRs before it dropped; a
-// line that starts with a space or tab continues the one before (unfolding
-// removes only the line break, RFC 5322, section 2.2.3); each line split at
-// its first colon. Lines are read as views of the block: only a folded field
-// is copied together, and only names and values are made.
-QList<QPair<QByteArray, QByteArray>> FieldsOf(QByteArrayView header)
+// The fields of a header block, handed to `field(name, value)` as views
+// that last for the call: split at LF, the CRs before it dropped; a line that
+// starts with a space or tab continues the one before (unfolding removes only
+// the line break, RFC 5322, section 2.2.3); each line split at its first
+// colon. Lines are read as views of the block: only a folded field is copied
+// together.
+template <typename Field>
+void ForEachField(QByteArrayView header, Field&& field)
 {
-    QList<QPair<QByteArray, QByteArray>> fields;
-    auto take = [&fields](QByteArrayView line) {
+    auto take = [&field](QByteArrayView line) {
         const qsizetype colon = line.indexOf(':');
         if (colon <= 0)
             return;
         QByteArrayView value = line.sliced(colon + 1);
         while (!value.isEmpty() && mb::IsWhiteSpace(value.front()))
             value = value.sliced(1);
-        fields.append({line.first(colon).trimmed().toByteArray(), value.toByteArray()});
+        field(line.first(colon).trimmed(), value);
     };
     QByteArrayView current;  // the logical line so far, when it is one physical line
     QByteArray joined;       // the logical line so far, when it was folded
@@ -75,29 +76,42 @@ QList<QPair<QByteArray, QByteArray>> FieldsOf(QByteArrayView header)
     }
     if (any)
         take(folded ? QByteArrayView(joined) : current);
-    return fields;
 }
 
-void Collect(const QByteArray& header, Fields& fields)
+// True when `name` is `lower` with any of its ASCII letters in either case.
+bool IsNamed(QByteArrayView name, QByteArrayView lower)
 {
-    for (const auto& field : FieldsOf(header)) {
-        const QByteArray name = mb::AsciiLower(field.first);
-        const QByteArray& value = field.second;
+    if (name.size() != lower.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+        if (c != lower[i])
+            return false;
+    }
+    return true;
+}
+
+// The first Subject, From, To and Date; only their values are copied.
+void Collect(QByteArrayView header, Fields& fields)
+{
+    ForEachField(header, [&fields](QByteArrayView name, QByteArrayView value) {
         auto take = [&](QByteArray& slot, bool& seen) {
             if (!seen) {
-                slot = value;
+                slot = value.toByteArray();
                 seen = true;
             }
         };
-        if (name == "subject")
+        if (IsNamed(name, "subject"))
             take(fields.subject, fields.hasSubject);
-        else if (name == "from")
+        else if (IsNamed(name, "from"))
             take(fields.from, fields.hasFrom);
-        else if (name == "to")
+        else if (IsNamed(name, "to"))
             take(fields.to, fields.hasTo);
-        else if (name == "date")
+        else if (IsNamed(name, "date"))
             take(fields.date, fields.hasDate);
-    }
+    });
 }
 
 } // namespace
@@ -125,17 +139,22 @@ qsizetype FindBlankLine(const QByteArray& text)
 QList<QPair<QByteArray, QByteArray>> HeaderFields(const QByteArray& text)
 {
     const qsizetype blank = FindBlankLine(text);
-    return FieldsOf(QByteArrayView(text).first(blank < 0 ? text.size() : blank + 1));
+    QList<QPair<QByteArray, QByteArray>> fields;
+    ForEachField(QByteArrayView(text).first(blank < 0 ? text.size() : blank + 1),
+                 [&fields](QByteArrayView name, QByteArrayView value) {
+                     fields.append({name.toByteArray(), value.toByteArray()});
+                 });
+    return fields;
 }
 
 void ParseHeader(const QByteArray& text, CPop3Message& message)
 {
-    QByteArray header = text;
+    QByteArrayView header = text;
     const qsizetype blank = text.indexOf("\r\n\r\n");
     if (blank < 0) {
         message.m_strRest.clear();
     } else {
-        header = text.left(blank + 2);
+        header = header.first(blank + 2);
         message.m_strRest = text.mid(blank + 4);
     }
 

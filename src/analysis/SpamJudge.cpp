@@ -57,12 +57,14 @@ void CSpamJudge::JudgeSpam(ISpamRows& rows) const
         JudgeRow(rows, row);
 }
 
-void CSpamJudge::JudgeRow(ISpamRows& rows, int row) const
+bool CSpamJudge::JudgeRow(ISpamRows& rows, int row) const
 {
     const CSpamVerdict verdict = Judge(rows.RowSubject(row), rows.RowSender(row));
     if (verdict.list == SpamList::None)
-        return;
+        return false;
     rows.SetRowVerdict(row, verdict);
-    if (verdict.IsSpam())
-        rows.TickRow(row);
+    if (!verdict.IsSpam())
+        return false;
+    rows.TickRow(row);
+    return true;
 }

@@ -39,8 +39,9 @@ public:
     // the blacklist, then the blocked subjects.
     CSpamVerdict Judge(const QString& subject, const QString& sender) const;
     void JudgeSpam(ISpamRows& rows) const;
-    // One row, as it is added to a list that is still filling.
-    void JudgeRow(ISpamRows& rows, int row) const;
+    // One row, as it is added to a list that is still filling; true when
+    // it was ticked.
+    bool JudgeRow(ISpamRows& rows, int row) const;
 
 private:
     QStringList m_blockedEntries;

@@ -1,5 +1,7 @@
 #include "preview/HeaderCache.h"
 
+#include <algorithm>
+
 namespace {
 
 qsizetype BytesOf(const QHash<QByteArray, QByteArray>& blocks)
@@ -40,12 +42,22 @@ bool CHeaderCache::Keep(QHash<QByteArray, QByteArray>& into, const QByteArray& u
     return true;
 }
 
-void CHeaderCache::Replace(const QString& account, const QHash<QByteArray, QByteArray>& blocks)
+void CHeaderCache::Replace(const QString& account, QHash<QByteArray, QByteArray> blocks)
 {
     auto mailbox = m_accounts.find(account);
     if (mailbox != m_accounts.end()) {
         m_nTotalBytes -= BytesOf(*mailbox);
         m_accounts.erase(mailbox);
+    }
+    // A listing that fits whole is kept as it came, not copied block by block.
+    const qsizetype bytes = BytesOf(blocks);
+    const bool fits = m_nTotalBytes + bytes <= kMaxTotalBytes
+        && std::none_of(blocks.cbegin(), blocks.cend(), [](const QByteArray& block) { return block.size() > kMaxBlockBytes; });
+    if (fits) {
+        m_nTotalBytes += bytes;
+        if (!blocks.isEmpty())
+            m_accounts.insert(account, std::move(blocks));
+        return;
     }
     QHash<QByteArray, QByteArray> kept;
     for (auto it = blocks.begin(); it != blocks.end(); ++it)

@@ -38,7 +38,7 @@ public:
     const QByteArray* Find(const QString& account, const QByteArray& uid) const;
     // After a whole listing: the account keeps exactly these blocks, so ids
     // that vanished from the server leave.
-    void Replace(const QString& account, const QHash<QByteArray, QByteArray>& blocks);
+    void Replace(const QString& account, QHash<QByteArray, QByteArray> blocks);
     // After a listing that broke off: these blocks are added, nothing leaves.
     void Add(const QString& account, const QHash<QByteArray, QByteArray>& blocks);
     void Remove(const QString& account, const QByteArray& uid);

@@ -211,13 +211,14 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
 
     CFlowResult result;
     int listed = 0;
+    int ticked = 0; // by the lists
     // Each row is judged by the lists as it is made: nothing is left to do
     // once the last header has come.
     const CSpamJudge judge(m_host.BlockedSubjects(), m_host.Blacklist(), m_host.SafeList());
     CServerAddress address;
     const bool imap = ParseServerText(server, address) && address.protocol == MailProtocol::Imap;
     if (imap) {
-        result = ListImap(address, timeout, user, password, judge, listed);
+        result = ListImap(address, timeout, user, password, judge, listed, ticked);
     } else if (!Connect(server, timeout, user, password)) {
         result = Failed(FailureText(true));
     } else {
@@ -296,7 +297,7 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
                                  dates.Format(ParseMailDate(message.m_strDate, now)), shownSize,
                                  CMessageItem{n, message.m_strRaw, ids.value(n),
                                               row < sizes.size() ? qint64(sizes[row]) : -1, {}});
-                judge.JudgeRow(m_rows, listed);
+                ticked += judge.JudgeRow(m_rows, listed) ? 1 : 0;
                 ++listed;
                 Drain();
             }
@@ -326,9 +327,7 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
     }
 
     m_host.SetStatusText(kJudging);
-    ScoreRows();
-    for (int row = FindNextChecked(0); row >= 0; row = FindNextChecked(row + 1))
-        ++result.nSpam;
+    result.nSpam = ticked + ScoreRows();
 
     // Only a preview that went through purges: a session that broke halfway
     // leaves the user to look first.
@@ -350,7 +349,8 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
 }
 
 CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, const QByteArray& user,
-                                    const QByteArray& password, const CSpamJudge& judge, int& listed)
+                                    const QByteArray& password, const CSpamJudge& judge, int& listed,
+                                    int& ticked)
 {
     m_strSecurity.clear();
     CImapSession session;
@@ -403,7 +403,7 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
         m_rows.AppendRow(parsed.m_strSubject, parsed.m_strFrom, dates.Format(ParseMailDate(parsed.m_strDate, now)),
                          message.size >= 0 ? FormatSizeKB(quint32(qMin<qint64>(message.size, 0xFFFFFFFF))) : QString(),
                          CMessageItem{++listed, header, uid, message.size, {}});
-        judge.JudgeRow(m_rows, listed - 1);
+        ticked += judge.JudgeRow(m_rows, listed - 1) ? 1 : 0;
         if (!header.isEmpty())
             blocks.insert(uid, header);
         Drain();
@@ -754,10 +754,11 @@ CFlowResult CPreviewFlows::DeleteChecked(const QString& server, int timeout, con
     return DeleteTicked(server, timeout, user, password, true);
 }
 
-void CPreviewFlows::ScoreRows()
+int CPreviewFlows::ScoreRows()
 {
+    int ticked = 0;
     if (!m_pLearnt || !m_pLearnt->IsEnabled())
-        return;
+        return ticked;
     const bool ready = m_pLearnt->IsReady();
     for (int row = 0; row < m_rows.RowCount(); ++row) {
         const CMessageItem item = m_rows.RowItem(row);
@@ -771,10 +772,13 @@ void CPreviewFlows::ScoreRows()
         if (learntSpam)
             verdict.list = SpamList::Learnt;
         m_rows.SetRowVerdict(row, verdict);
-        if (learntSpam)
+        if (learntSpam) {
             m_rows.TickRow(row);
+            ++ticked;
+        }
         Drain();
     }
+    return ticked;
 }
 
 void CPreviewFlows::LearnFromDeletion(const QList<CMessageItem>& items, const QList<bool>& ticked,

@@ -137,15 +137,16 @@ private:
     // The rows of an IMAP account's INBOX, examined (nothing changes there);
     // `listed` counts them.
     CFlowResult ListImap(const CServerAddress& address, int timeout, const QByteArray& user,
-                         const QByteArray& password, const CSpamJudge& judge, int& listed);
+                         const QByteArray& password, const CSpamJudge& judge, int& listed, int& ticked);
     // The ticked rows of an IMAP account taken out of its INBOX: moved to
     // Junk or Trash, or deleted, as the account says; each recorded first.
     CFlowResult DeleteImap(const CServerAddress& address, const QString& server, int timeout,
                            const QByteArray& user, const QByteArray& password, bool announce);
     int FindNextChecked(int from) const;
     // Scores every row with the learnt judgement; ticks a row no list
-    // decided when the judgement is ready and takes it for spam.
-    void ScoreRows();
+    // decided when the judgement is ready and takes it for spam. Returns
+    // how many it ticked.
+    int ScoreRows();
     // One ticked row on its way to deletion.
     struct Step
     {
