@@ -52,9 +52,14 @@ int MinimalPreview(std::uint16_t port, const std::string& user)
         return -1;
     }
     std::string buffer;
+    // Each read looks for the mark only in what it brought (and the few
+    // bytes before, where the mark may begin): the floor must not scan the
+    // whole answer again for every chunk.
     auto readUntil = [&](const std::string& mark) {
         char chunk[65536];
-        while (buffer.find(mark) == std::string::npos) {
+        size_t from = 0;
+        while (buffer.find(mark, from) == std::string::npos) {
+            from = buffer.size() < mark.size() ? 0 : buffer.size() - mark.size();
             const ssize_t got = ::read(fd, chunk, sizeof chunk);
             if (got <= 0)
                 return false;

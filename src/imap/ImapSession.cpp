@@ -355,12 +355,20 @@ void CImapSession::PipelineExamineSince(const QByteArray& mailbox, quint32 uidVa
         RunOk(command.Parts()); // a name that needs a synchronizing literal: the waiting way
 }
 
+void CImapSession::PipelineSizes()
+{
+    Pipeline({"UID FETCH 1:* (UID RFC822.SIZE FLAGS)"}, QString(), true);
+}
+
 void CImapSession::Close()
 {
     if (!m_bLogoutSent && m_socket.state() == QAbstractSocket::ConnectedState)
         m_socket.write('A' + QByteArray::number(++m_nTag) + " LOGOUT\r\n");
     m_bLogoutSent = true;
-    m_socket.disconnectFromHost(); // what is written still goes
+    // Handed to the system now: the socket may be gone before the event
+    // loop would have written it.
+    m_socket.flush();
+    m_socket.disconnectFromHost();
 }
 
 bool CImapSession::Select(const QByteArray& mailbox, bool readOnly)

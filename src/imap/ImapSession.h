@@ -87,6 +87,10 @@ public:
     // messages whose flags changed; Mailbox() has the first, the FETCH
     // answers the next fetch reads the second.
     void PipelineExamineSince(const QByteArray& mailbox, quint32 uidValidity, quint64 modSeq);
+    // UID FETCH of every message's UID, size and flags, sent ahead: its
+    // answers reach the next fetch's caller as messages without a header.
+    // A refusal fails nothing; the caller sees no such answers.
+    void PipelineSizes();
     // LOGOUT goes in the same write as the next command; its answer is not
     // awaited: Close() ends the link after that command.
     void LogoutAfterNext() { m_bLogoutAfterNext = true; }

@@ -493,6 +493,28 @@ CFlowResult CPreviewFlows::ListImap(const CServerAddress& address, int timeout, 
             }
             ok = listKnown(messages);
         }
+    } else if (known && known->uidNext > 0) {
+        // Without QRESYNC: every message's UID, size and flags (which tells
+        // what is gone and what changed) and the headers of the messages
+        // that came since the last listing, in one round trip.
+        session.PipelineSizes();
+        QList<CImapHeader> messages;
+        QList<CImapHeader> fresh;
+        ok = session.FetchHeaders({}, [&](CImapHeader&& message) {
+            if (message.hasHeader)
+                fresh.append(std::move(message));
+            else if (message.size >= 0)
+                messages.append(std::move(message));
+        }, known->uidNext);
+        // A server that would not list them all at once is asked the
+        // waiting way.
+        if (ok && messages.isEmpty() && session.Mailbox().Exists() > 0)
+            ok = session.FetchSizes(messages);
+        for (const CImapHeader& message : fresh) {
+            ++m_nFetched;
+            m_pCache->Add(m_strRowsAccount, {{idOf(message.uid), message.header}});
+        }
+        ok = ok && listKnown(messages);
     } else {
         QList<CImapHeader> messages;
         ok = session.FetchSizes(messages) && listKnown(messages);

@@ -1,5 +1,6 @@
-// Deleting an IMAP account's spam against scripted servers: what Dovecot
-// never does on request, such as a server without any folder for spam.
+// Previewing and deleting an IMAP account's spam against scripted servers:
+// what Dovecot never does on request, such as a server without any folder
+// for spam, or without QRESYNC.
 #include "preview/PreviewFlows.h"
 
 #include "FakePop3Server.h"
@@ -136,6 +137,67 @@ private slots:
         QCOMPARE(rows.Subjects(), QStringList{"Hello"}); // its header from the cache
         QCOMPARE(server.Received().value(7), QByteArray("A3 EXAMINE INBOX (QRESYNC (7 9))"));
         QCOMPARE(server.Received().value(11), QByteArray("A3 EXAMINE INBOX"));
+    }
+
+    // A server without QRESYNC: the next preview asks for every message's
+    // UID, size and flags and for the headers of what came since, together;
+    // a message gone leaves, a new one comes with its header, and nothing
+    // known is fetched again. A renewed UIDVALIDITY fetches what it must.
+    void withoutQresyncTheNextPreviewIsOneRoundTrip()
+    {
+        const QByteArray greeting = "* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR CONDSTORE] ready\r\n";
+        auto fetched = [](int number, int uid, const QByteArray& subject) {
+            const QByteArray message = "Subject: " + subject + "\r\n\r\n";
+            return "* " + QByteArray::number(number) + " FETCH (UID " + QByteArray::number(uid)
+                + " RFC822.SIZE 40 FLAGS () BODY[HEADER]<0> {" + QByteArray::number(message.size()) + "}\r\n"
+                + message + ")\r\n";
+        };
+        auto sized = [](int number, int uid) {
+            return "* " + QByteArray::number(number) + " FETCH (UID " + QByteArray::number(uid)
+                + " RFC822.SIZE 40 FLAGS ())\r\n";
+        };
+        const QByteArray headers = " (UID RFC822.SIZE FLAGS BODY.PEEK[HEADER]<0.262144>)";
+        CFakePop3Server server({
+            // The first preview: everything in one FETCH.
+            Say(greeting), Say("A1 OK [CAPABILITY IMAP4rev1 CONDSTORE] in\r\n"),
+            Say("* 2 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n* OK [UIDNEXT 7] n\r\nA2 OK [READ-ONLY] done\r\n"),
+            Say(fetched(1, 5, "Five") + fetched(2, 6, "Six") + "A3 OK\r\n"), Say("* BYE\r\nA4 OK\r\n"),
+            // The second: six is gone, eight came.
+            Say(greeting), Say("A1 OK [CAPABILITY IMAP4rev1 CONDSTORE] in\r\n"),
+            Say("* 2 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n* OK [UIDNEXT 9] n\r\nA2 OK [READ-ONLY] done\r\n"),
+            Say(sized(1, 5) + sized(2, 8) + "A3 OK\r\n"), Say(fetched(2, 8, "Eight") + "A4 OK\r\n"),
+            Say("* BYE\r\nA5 OK\r\n"),
+            // The third: the mailbox was renewed, its messages numbered anew.
+            Say(greeting), Say("A1 OK [CAPABILITY IMAP4rev1 CONDSTORE] in\r\n"),
+            Say("* 2 EXISTS\r\n* OK [UIDVALIDITY 8] v\r\n* OK [UIDNEXT 3] n\r\nA2 OK [READ-ONLY] done\r\n"),
+            // "9:*" names the last message when nothing is that high.
+            Say(sized(1, 1) + sized(2, 2) + "A3 OK\r\n"), Say(fetched(2, 2, "Two") + "A4 OK\r\n"),
+            Say(fetched(1, 1, "One") + fetched(2, 2, "Two") + "A5 OK\r\n"), Say("* BYE\r\nA6 OK\r\n")});
+        CFakeRows rows;
+        CFakeHost host;
+        CScriptedPrompts prompts;
+        CPreviewFlows flows(rows, host, prompts);
+        const QString account = Server(server);
+        QVERIFY(!flows.PreviewMail(account, 5, "bob", "pw").bFailed);
+        QCOMPARE(rows.Subjects(), (QStringList{"Five", "Six"}));
+
+        const CFlowResult second = flows.PreviewMail(account, 5, "bob", "pw");
+        QVERIFY2(!second.bFailed, qPrintable(second.strFailure));
+        QVERIFY(!flows.Resynced());
+        QCOMPARE(second.nNew, 1);
+        QCOMPARE(rows.Subjects(), (QStringList{"Five", "Eight"}));
+        QCOMPARE(rows.RowItem(1).m_strUid, QByteArray("7.8"));
+        QTRY_COMPARE(server.Received().mid(5),
+                     (QList<QByteArray>{"A2 EXAMINE INBOX", "A3 UID FETCH 1:* (UID RFC822.SIZE FLAGS)",
+                                        "A4 UID FETCH 7:*" + headers, "A5 LOGOUT"}));
+
+        const CFlowResult third = flows.PreviewMail(account, 5, "bob", "pw");
+        QVERIFY2(!third.bFailed, qPrintable(third.strFailure));
+        QCOMPARE(rows.Subjects(), (QStringList{"One", "Two"}));
+        QCOMPARE(rows.RowItem(0).m_strUid, QByteArray("8.1"));
+        QTRY_COMPARE(server.Received().mid(10),
+                     (QList<QByteArray>{"A2 EXAMINE INBOX", "A3 UID FETCH 1:* (UID RFC822.SIZE FLAGS)",
+                                    "A4 UID FETCH 9:*" + headers, "A5 UID FETCH 1:2" + headers, "A6 LOGOUT"}));
     }
 
     // A server's [ALERT] after a good login is shown as it stands.
