@@ -61,6 +61,8 @@ CDelayProxy::~CDelayProxy()
     m_stop = true;
     ::shutdown(m_listener, SHUT_RDWR);
     m_thread.join();
+    for (std::thread& relay : m_relays)
+        relay.join();
     ::close(m_listener);
 }
 
@@ -70,8 +72,10 @@ void CDelayProxy::Serve()
         const int client = ::accept(m_listener, nullptr, nullptr);
         if (client < 0)
             return;
-        Relay(client);
-        ::close(client);
+        m_relays.emplace_back([this, client]() {
+            Relay(client);
+            ::close(client);
+        });
     }
 }
 

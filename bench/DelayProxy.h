@@ -3,11 +3,13 @@
 #include <atomic>
 #include <cstdint>
 #include <thread>
+#include <vector>
 
 // A TCP relay on 127.0.0.1 that holds every piece of data for half of a
 // round-trip time in each direction, so that a loopback server looks as far
-// away as a real one (these machines have no netem). One client at a time,
-// on a thread of its own so that the client's event loop does not delay it.
+// away as a real one (these machines have no netem). Each client on a thread
+// of its own, so that neither the client's event loop nor a connection that
+// is still closing delays it.
 class CDelayProxy
 {
 public:
@@ -32,4 +34,5 @@ private:
     std::atomic<std::uint64_t> m_sent{0};
     std::atomic<std::uint64_t> m_received{0};
     std::thread m_thread;
+    std::vector<std::thread> m_relays; // touched by the serving thread only
 };

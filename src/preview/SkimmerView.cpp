@@ -42,6 +42,9 @@ CSkimmerView::CSkimmerView(IPreviewHost& host, IPrompts& prompts, CCommandSet* c
     setColumnHidden(kScore, true);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
+    m_flushTimer.setSingleShot(true);
+    m_flushTimer.setInterval(kFlushMilliseconds);
+    connect(&m_flushTimer, &QTimer::timeout, this, [this]() { FlushPendingRows(); });
     setAllColumnsShowFocus(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -92,6 +95,7 @@ void CSkimmerView::FlushPendingRows() const
     self->addTopLevelItems(m_pendingRows);
     m_pendingRows.clear();
     self->m_sinceFlush.restart();
+    m_flushTimer.stop();
 }
 
 QTreeWidgetItem* CSkimmerView::ItemOfRow(int row) const
@@ -287,7 +291,7 @@ void CSkimmerView::AppendRow(const QString& subject, const QString& sender, cons
     if (m_sinceFlush.elapsed() >= kFlushMilliseconds)
         FlushPendingRows();
     else if (m_pendingRows.size() == 1)
-        QTimer::singleShot(kFlushMilliseconds, this, [this]() { FlushPendingRows(); });
+        m_flushTimer.start();
 }
 
 void CSkimmerView::DeleteRow(int row)

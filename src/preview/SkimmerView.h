@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QPixmap>
+#include <QTimer>
 #include <QTreeWidget>
 
 class CCommandSet;
@@ -104,6 +105,9 @@ private:
     mutable QList<QTreeWidgetItem*> m_pendingRows;
     QList<QTreeWidgetItem*> m_leavingRows; // taken out, not freed yet
     QElapsedTimer m_sinceFlush;
+    // Flushes a batch that nothing else flushed in time; one timer, so that
+    // batches of earlier previews leave no flushes behind.
+    mutable QTimer m_flushTimer;
     bool m_bUserTouched = false; // a tick changed by hand since the last fill
     int m_nOwnChanges = 0;       // > 0 while the list itself changes ticks
 };
