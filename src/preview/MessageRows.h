@@ -17,6 +17,8 @@ public:
     virtual void DeleteRow(int row) = 0;
     virtual bool IsRowTicked(int row) const = 0;
     virtual CMessageItem RowItem(int row) const = 0;
+    // The listing is whole: rows held back to be shown in batches show now.
+    virtual void RowsComplete() {}
 };
 
 // The frame services the flows use: status-bar pane 0 and the rule lists.

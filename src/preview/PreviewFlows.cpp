@@ -318,6 +318,7 @@ CFlowResult CPreviewFlows::Receive(const QString& server, int timeout, const QBy
             m_pCache->Add(account, blocks);
     }
     Disconnect();
+    m_rows.RowsComplete();
     if (m_bAborted) {
         CFlowResult aborted;
         aborted.nCount = listed;

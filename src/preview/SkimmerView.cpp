@@ -253,13 +253,14 @@ CMessageItem CSkimmerView::RowItem(int row) const
 
 void CSkimmerView::DeleteAllRows()
 {
-    qDeleteAll(m_pendingRows);
-    m_pendingRows.clear();
     // The rows leave the widget now and are freed a moment later: a new
     // preview clears the list and then waits for the server, and thousands
     // of rows are freed during that wait rather than before it.
     selectionModel()->clear();
     const bool schedule = m_leavingRows.isEmpty();
+    m_leavingRows += m_pendingRows;
+    m_pendingRows.clear();
+    m_flushTimer.stop();
     m_leavingRows += invisibleRootItem()->takeChildren();
     if (schedule && !m_leavingRows.isEmpty()) {
         QTimer::singleShot(0, this, [this]() {

@@ -57,6 +57,7 @@ public:
     void TickRow(int row) override;
     void SetRowVerdict(int row, const CSpamVerdict& verdict) override;
     void DeleteAllRows() override;
+    void RowsComplete() override { FlushPendingRows(); }
     void AppendRow(const QString& subject, const QString& sender, const QString& date,
                    const QString& size, const CMessageItem& item) override;
     void DeleteRow(int row) override;

@@ -169,6 +169,8 @@ private slots:
         QCOMPARE(m_frame->SelectedId(), 4000);
         QVERIFY(m_frame->AccountBar()->IsChecked(4000));
         QCOMPARE(m_frame->Document().GetTitle(), QStringLiteral("我的信箱"));
+        // Shown as soon as the preview is done, none held back for a batch.
+        QCOMPARE(m_frame->View()->topLevelItemCount(), int(texts.size()));
         QCOMPARE(m_frame->View()->RowCount(), int(texts.size()));
         QCOMPARE(m_frame->StatusText(), QStringLiteral("郵件接收完成"));
         const CPop3Account& stored = m_frame->Data().m_arrAccounts[0];

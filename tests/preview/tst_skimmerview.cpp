@@ -362,7 +362,8 @@ private slots:
         QVERIFY(!m_view->IsRowTicked(19));
         QCOMPARE(m_view->RowItem(18).m_verdict.list, SpamList::Blacklist);
         QCOMPARE(m_view->RowItem(19).m_nMsgNum, 20);
-        QTRY_COMPARE(m_view->topLevelItemCount(), 20);
+        m_view->RowsComplete(); // the listing is whole: no wait for the batch
+        QCOMPARE(m_view->topLevelItemCount(), 20);
         for (int row = 0; row < 20; ++row) {
             QTreeWidgetItem* item = m_view->topLevelItem(row);
             QCOMPARE(item->text(0), QString::number(row));
