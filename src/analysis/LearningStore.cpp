@@ -200,6 +200,23 @@ bool CLearningStore::ForgetAll(CTokenModel& model)
     return true;
 }
 
+bool CLearningStore::AllLessons(QList<Lesson>& lessons) const
+{
+    lessons.clear();
+    if (!m_file.IsOpen())
+        return false;
+    QSqlQuery query = m_file.Prepared(QStringLiteral("SELECT account, uid, spam, tokens FROM lessons"));
+    query.setForwardOnly(true);
+    if (!query.exec())
+        return false;
+    while (query.next()) {
+        lessons.append(Lesson{query.value(0).toString(), query.value(1).toByteArray(),
+                              query.value(3).toString().split(u'\n', Qt::SkipEmptyParts), query.value(2).toInt() != 0,
+                              std::nullopt});
+    }
+    return true;
+}
+
 bool CLearningStore::AddAgreement(bool agreed)
 {
     QSqlQuery add = m_file.Prepared(QStringLiteral("INSERT INTO agreements (agreed) VALUES (?)"));

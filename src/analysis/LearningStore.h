@@ -58,6 +58,9 @@ public:
     bool ForgetAll(CTokenModel& model);
     // How a message was learnt, if it was.
     std::optional<bool> LessonOf(const QString& account, const QByteArray& uid) const;
+    // Every lesson, with the features it taught (no agreement); false, with
+    // LastError(), when they cannot be read.
+    bool AllLessons(QList<Lesson>& lessons) const;
 
     // Whether the learnt judgement agreed with a decision of the user; the
     // last kAccuracyWindow are kept.

@@ -15,6 +15,25 @@ CLearntJudge::CLearntJudge(const QString& path)
     : m_store(path)
 {
     m_store.Load(m_model);
+    QList<CLearningStore::Lesson> lessons;
+    m_store.AllLessons(lessons);
+    for (const CLearningStore::Lesson& lesson : lessons)
+        m_lessons.insert(MessageKey(lesson.account, lesson.uid), {CTokenModel::Keys(lesson.tokens), lesson.spam});
+    Retrain();
+}
+
+void CLearntJudge::Retrain()
+{
+    QList<const CLogisticModel::Example*> examples;
+    examples.reserve(m_lessons.size());
+    for (const CLogisticModel::Example& example : m_lessons)
+        examples.append(&example);
+    m_weights.Train(examples);
+}
+
+double CLearntJudge::ScoreKeys(const QList<quint64>& keys) const
+{
+    return m_weights.IsTrained() ? m_weights.Score(keys) : m_model.Score(keys);
 }
 
 bool CLearntJudge::IsReady() const
@@ -42,7 +61,7 @@ double CLearntJudge::Score(const QString& account, const QByteArray& uid, const 
     // Nothing learnt: every message is as likely one as the other.
     if (m_model.SpamCount() == 0 && m_model.HamCount() == 0)
         return 0.5;
-    return m_model.Score(KeysOf(account, uid, header));
+    return ScoreKeys(KeysOf(account, uid, header));
 }
 
 void CLearntJudge::Prepare(const QString& account, const QByteArray& uid, const QByteArray& header)
@@ -62,17 +81,34 @@ bool CLearntJudge::Teach(const QList<Decision>& decisions)
         CLearningStore::Lesson lesson{decision.account, decision.uid, HeaderTokens(decision.header), decision.spam,
                                       std::nullopt};
         if (ready) {
-            const bool judgedSpam = m_model.Score(CTokenModel::Keys(lesson.tokens)) >= kTickScore;
+            const bool judgedSpam = ScoreKeys(CTokenModel::Keys(lesson.tokens)) >= kTickScore;
             lesson.agreed = judgedSpam == decision.spam;
         }
         lessons.append(std::move(lesson));
     }
-    return m_store.Teach(lessons, m_model);
+    int taught = 0;
+    if (!m_store.Teach(lessons, m_model, &taught))
+        return false;
+    if (taught > 0) {
+        // As the store did: a message learnt the same way keeps its lesson.
+        for (const CLearningStore::Lesson& lesson : lessons) {
+            const QString key = MessageKey(lesson.account, lesson.uid);
+            const auto known = m_lessons.constFind(key);
+            if (known == m_lessons.constEnd() || known->spam != lesson.spam)
+                m_lessons.insert(key, {CTokenModel::Keys(lesson.tokens), lesson.spam});
+        }
+        Retrain();
+    }
+    return true;
 }
 
 bool CLearntJudge::Forget(const QString& account, const QByteArray& uid)
 {
-    return m_store.Forget(account, uid, m_model);
+    if (!m_store.Forget(account, uid, m_model))
+        return false;
+    if (m_lessons.remove(MessageKey(account, uid)) > 0)
+        Retrain();
+    return true;
 }
 
 std::optional<bool> CLearntJudge::LessonOf(const QString& account, const QByteArray& uid) const
@@ -82,7 +118,11 @@ std::optional<bool> CLearntJudge::LessonOf(const QString& account, const QByteAr
 
 bool CLearntJudge::ForgetAll()
 {
-    return m_store.ForgetAll(m_model);
+    if (!m_store.ForgetAll(m_model))
+        return false;
+    m_lessons.clear();
+    m_weights.Clear();
+    return true;
 }
 
 QString CLearntJudge::AccuracyText() const

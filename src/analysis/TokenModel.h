@@ -18,6 +18,10 @@
 // the score is (1 + S - H) / 2, as SpamBayes and bogofilter do. It stays
 // near 0.5 when the evidence is weak or split, where a naive Bayes product
 // would jump to 0 or 1.
+//
+// The learnt judgement scores with CLogisticModel once it has lessons: it
+// weighs features that always come together as one. These counts say how
+// much was learnt of each kind.
 class CTokenModel
 {
 public:

@@ -88,9 +88,14 @@ private slots:
         decide("n4", WantedLikeMessage(101), false); // agreed
         QCOMPARE(judge.AccuracyText(), QStringLiteral("判斷準確度：75%（最近 4 封）"));
 
-        // What was learnt and measured is still there after a restart.
+        // What was learnt and measured is still there after a restart, and
+        // judges exactly as before.
         CLearntJudge again(Path());
         QVERIFY(again.IsReady());
+        const QByteArray spam = HeaderBlockOf(SpamLikeMessage(102));
+        const QByteArray wanted = HeaderBlockOf(WantedLikeMessage(102));
+        QCOMPARE(again.Score(kAccount, "probe-s", spam), judge.Score(kAccount, "probe-s", spam));
+        QCOMPARE(again.Score(kAccount, "probe-w", wanted), judge.Score(kAccount, "probe-w", wanted));
         QCOMPARE(again.AccuracyText(), QStringLiteral("判斷準確度：75%（最近 4 封）"));
         QCOMPARE(again.LessonOf(kAccount, "n3"), std::optional<bool>(false));
     }
