@@ -246,7 +246,7 @@ private:
         value.text = m_line.sliced(from, m_pos - from).toByteArray();
         if (value.text.isEmpty())
             return Fail("an unexpected character");
-        if (Upper(value.text) == "NIL") {
+        if (value.text.compare("NIL", Qt::CaseInsensitive) == 0) {
             value.kind = CImapValue::Kind::Nil;
             value.text.clear();
             return true;
@@ -278,7 +278,9 @@ private:
 
 bool CImapValue::IsAtom(const char* atom) const
 {
-    return kind == Kind::Atom && Upper(text) == QByteArray(atom);
+    // Letters compared without regard to case, and without a copy: this
+    // runs for every item of every FETCH answer.
+    return kind == Kind::Atom && text.compare(atom, Qt::CaseInsensitive) == 0;
 }
 
 bool CImapResponse::IsStatus() const

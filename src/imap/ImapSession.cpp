@@ -423,7 +423,8 @@ bool CImapSession::Fetch(const QList<quint32>& uids, bool withHeaders, const std
             else if (name.IsAtom("FLAGS") && value.kind == CImapValue::Kind::List) {
                 header.flags = FlagsOf(value);
                 hasFlags = true;
-            } else if (name.kind == CImapValue::Kind::Atom && name.text.toUpper().startsWith("BODY[HEADER]")
+            } else if (name.kind == CImapValue::Kind::Atom && name.text.size() >= 12
+                       && QByteArrayView(name.text).first(12).compare("BODY[HEADER]", Qt::CaseInsensitive) == 0
                        && value.kind == CImapValue::Kind::String) {
                 // A server that sends more than was asked is cut short.
                 header.header = value.text.left(kMaxHeaderBytes);
