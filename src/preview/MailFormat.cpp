@@ -183,10 +183,14 @@ QDateTime ParseRfc5322Date(const QString& text)
     if (count >= 5 && !ZoneOffset(tokens[4], offset))
         offset = 0; // an unknown zone is taken as UTC
     // The moment in UTC: which zone it was written in is not needed again.
+    // A year so far off that its milliseconds would not fit is no date.
     constexpr qint64 kUnixEpochDay = 2440588;
     constexpr qint64 kMsecsPerDay = 86400000;
-    const qint64 msecs = (date.toJulianDay() - kUnixEpochDay) * kMsecsPerDay + time.msecsSinceStartOfDay()
-        - qint64(offset) * 1000;
+    constexpr qint64 kMaxDays = 100'000'000; // some 270,000 years either way
+    const qint64 days = date.toJulianDay() - kUnixEpochDay;
+    if (days > kMaxDays || days < -kMaxDays)
+        return {};
+    const qint64 msecs = days * kMsecsPerDay + time.msecsSinceStartOfDay() - qint64(offset) * 1000;
     return QDateTime::fromMSecsSinceEpoch(msecs, Qt::UTC);
 }
 

@@ -6,6 +6,8 @@
 #include "analysis/Pop3Message.h"
 #include "analysis/SpamJudge.h"
 #include "analysis/TokenModel.h"
+#include "preview/MailDateFormatter.h"
+#include "preview/MailFormat.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -58,6 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ParseHeader(input, message);
     // What the list shows must never hold a zero character.
     if (message.m_strSubject.contains(QChar(0)) || message.m_strFrom.contains(QChar(0)))
+        __builtin_trap();
+    // The date as the list shows it: any text is read in one pass, and a
+    // moment it finds is shown in the column's fixed form.
+    const QDateTime date = ParseRfc5322Date(message.m_strDate);
+    static CMailDateFormatter dates;
+    if (date.isValid() && dates.Format(date).size() != 17)
         __builtin_trap();
     static const CSpamJudge judge({QStringLiteral("free"), QStringLiteral("免費")}, {QStringLiteral("spam.example")},
                                   {QStringLiteral("friend@")});

@@ -123,6 +123,7 @@ private slots:
         QTest::newRow("empty clock part") << "06 nov 2007 10::00 +0800";
         QTest::newRow("clock without minutes") << "06 nov 2007 10 +0800";
         QTest::newRow("no clock") << "tue, 06 nov 2007";
+        QTest::newRow("year beyond reckoning") << "06 nov 2147483647 10:00:00 +0800";
     }
     void unreadableDatesShowThePreviewTime()
     {
