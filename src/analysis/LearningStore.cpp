@@ -100,10 +100,12 @@ std::optional<bool> CLearningStore::LessonOf(const QString& account, const QByte
     return query.value(0).toInt() != 0;
 }
 
-bool CLearningStore::Teach(const QList<Lesson>& lessons, CTokenModel& model, int* taught)
+bool CLearningStore::Teach(const QList<Lesson>& lessons, CTokenModel& model, int* taught, QList<bool>* changed)
 {
     if (taught)
         *taught = 0;
+    if (changed)
+        changed->fill(false, lessons.size());
     if (lessons.isEmpty())
         return true;
     if (!m_file.Begin())
@@ -123,7 +125,8 @@ bool CLearningStore::Teach(const QList<Lesson>& lessons, CTokenModel& model, int
         m_file.Rollback();
         return false;
     };
-    for (const Lesson& lesson : lessons) {
+    for (qsizetype i = 0; i < lessons.size(); ++i) {
+        const Lesson& lesson = lessons[i];
         old.bindValue(0, lesson.account);
         old.bindValue(1, lesson.uid);
         if (!m_file.Run(old))
@@ -149,6 +152,8 @@ bool CLearningStore::Teach(const QList<Lesson>& lessons, CTokenModel& model, int
         changes.append({lesson.tokens, lesson.spam, 1});
         if (taught)
             ++*taught;
+        if (changed)
+            (*changed)[i] = true;
     }
     if (!m_file.Commit())
         return fail();
@@ -200,12 +205,16 @@ bool CLearningStore::ForgetAll(CTokenModel& model)
     return true;
 }
 
-bool CLearningStore::AllLessons(QList<Lesson>& lessons) const
+bool CLearningStore::RecentLessons(QList<Lesson>& lessons, int limit) const
 {
     lessons.clear();
     if (!m_file.IsOpen())
         return false;
-    QSqlQuery query = m_file.Prepared(QStringLiteral("SELECT account, uid, spam, tokens FROM lessons"));
+    // A lesson taught anew is written anew, so the row ids follow the order
+    // of teaching.
+    QSqlQuery query = m_file.Prepared(
+        QStringLiteral("SELECT account, uid, spam, tokens FROM lessons ORDER BY rowid DESC LIMIT ?"));
+    query.addBindValue(limit);
     query.setForwardOnly(true);
     if (!query.exec())
         return false;

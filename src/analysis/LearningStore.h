@@ -45,8 +45,9 @@ public:
     // Learns messages as spam or wanted mail, all in one transaction. A
     // message already learnt the same way teaches nothing more; learnt the
     // other way, the old lesson is taken back first. `taught`, when given,
-    // receives how many lessons were new or changed.
-    bool Teach(const QList<Lesson>& lessons, CTokenModel& model, int* taught = nullptr);
+    // receives how many lessons were new or changed, and `changed` which.
+    bool Teach(const QList<Lesson>& lessons, CTokenModel& model, int* taught = nullptr,
+               QList<bool>* changed = nullptr);
     bool Teach(const QString& account, const QByteArray& uid, const QStringList& tokens, bool spam,
                CTokenModel& model)
     {
@@ -58,9 +59,9 @@ public:
     bool ForgetAll(CTokenModel& model);
     // How a message was learnt, if it was.
     std::optional<bool> LessonOf(const QString& account, const QByteArray& uid) const;
-    // Every lesson, with the features it taught (no agreement); false, with
-    // LastError(), when they cannot be read.
-    bool AllLessons(QList<Lesson>& lessons) const;
+    // The `limit` lessons taught last, newest first, with the features they
+    // taught (no agreement); false when they cannot be read.
+    bool RecentLessons(QList<Lesson>& lessons, int limit) const;
 
     // Whether the learnt judgement agreed with a decision of the user; the
     // last kAccuracyWindow are kept.

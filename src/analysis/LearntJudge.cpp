@@ -11,15 +11,35 @@ QString MessageKey(const QString& account, const QByteArray& uid)
 
 } // namespace
 
-CLearntJudge::CLearntJudge(const QString& path)
-    : m_store(path)
+CLearntJudge::CLearntJudge(const QString& path, int maxTrainingLessons)
+    : m_store(path), m_nMaxTrainingLessons(qMax(1, maxTrainingLessons))
 {
     m_store.Load(m_model);
     QList<CLearningStore::Lesson> lessons;
-    m_store.AllLessons(lessons);
-    for (const CLearningStore::Lesson& lesson : lessons)
-        m_lessons.insert(MessageKey(lesson.account, lesson.uid), {CTokenModel::Keys(lesson.tokens), lesson.spam});
+    m_store.RecentLessons(lessons, m_nMaxTrainingLessons);
+    for (auto it = lessons.crbegin(); it != lessons.crend(); ++it)
+        AddTrainingLesson(MessageKey(it->account, it->uid), {CTokenModel::Keys(it->tokens), it->spam});
     Retrain();
+}
+
+void CLearntJudge::AddTrainingLesson(const QString& key, CLogisticModel::Example example)
+{
+    RemoveTrainingLesson(key);
+    m_lessons.insert(key, std::move(example));
+    m_taughtAt.insert(key, ++m_nTaught);
+    m_byAge.insert(m_nTaught, key);
+    while (m_lessons.size() > m_nMaxTrainingLessons)
+        RemoveTrainingLesson(m_byAge.first());
+}
+
+void CLearntJudge::RemoveTrainingLesson(const QString& key)
+{
+    const auto at = m_taughtAt.constFind(key);
+    if (at == m_taughtAt.constEnd())
+        return;
+    m_byAge.remove(at.value());
+    m_taughtAt.erase(at);
+    m_lessons.remove(key);
 }
 
 void CLearntJudge::Retrain()
@@ -87,15 +107,15 @@ bool CLearntJudge::Teach(const QList<Decision>& decisions)
         lessons.append(std::move(lesson));
     }
     int taught = 0;
-    if (!m_store.Teach(lessons, m_model, &taught))
+    QList<bool> changed;
+    if (!m_store.Teach(lessons, m_model, &taught, &changed))
         return false;
     if (taught > 0) {
         // As the store did: a message learnt the same way keeps its lesson.
-        for (const CLearningStore::Lesson& lesson : lessons) {
-            const QString key = MessageKey(lesson.account, lesson.uid);
-            const auto known = m_lessons.constFind(key);
-            if (known == m_lessons.constEnd() || known->spam != lesson.spam)
-                m_lessons.insert(key, {CTokenModel::Keys(lesson.tokens), lesson.spam});
+        for (qsizetype i = 0; i < lessons.size(); ++i) {
+            if (changed.value(i))
+                AddTrainingLesson(MessageKey(lessons[i].account, lessons[i].uid),
+                                  {CTokenModel::Keys(lessons[i].tokens), lessons[i].spam});
         }
         Retrain();
     }
@@ -106,8 +126,11 @@ bool CLearntJudge::Forget(const QString& account, const QByteArray& uid)
 {
     if (!m_store.Forget(account, uid, m_model))
         return false;
-    if (m_lessons.remove(MessageKey(account, uid)) > 0)
+    const QString key = MessageKey(account, uid);
+    if (m_lessons.contains(key)) {
+        RemoveTrainingLesson(key);
         Retrain();
+    }
     return true;
 }
 
@@ -121,6 +144,8 @@ bool CLearntJudge::ForgetAll()
     if (!m_store.ForgetAll(m_model))
         return false;
     m_lessons.clear();
+    m_taughtAt.clear();
+    m_byAge.clear();
     m_weights.Clear();
     return true;
 }

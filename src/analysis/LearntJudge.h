@@ -12,7 +12,7 @@
 
 // The learnt judgement of the program: scores each message from its header
 // block with what the user's own decisions taught (HeaderTokens weighed by
-// CLogisticModel, trained from the lessons a CLearningStore keeps), and
+// CLogisticModel, trained from the latest lessons a CLearningStore keeps), and
 // learns from those decisions. The store's feature counts (CTokenModel) say
 // how much was learnt of each kind. On the public corpus the weights caught
 // 97 % of spam at 0.5 % false ticks where the counts' Fisher score caught
@@ -29,8 +29,12 @@ public:
     // and kept by account and unique id for this many messages; past it the
     // memory starts afresh.
     static constexpr qsizetype kMaxRememberedMessages = 20000;
+    // The weights are learnt from the lessons taught last, at most this
+    // many: mail changes, and training costs time on every lesson.
+    static constexpr int kMaxTrainingLessons = 5000;
 
-    explicit CLearntJudge(const QString& path = CLearningStore::DefaultPath());
+    explicit CLearntJudge(const QString& path = CLearningStore::DefaultPath(),
+                          int maxTrainingLessons = kMaxTrainingLessons);
 
     // Why the store could not be opened, or was set aside as damaged; empty
     // when all is well.
@@ -84,11 +88,18 @@ private:
     const QList<quint64>& KeysOf(const QString& account, const QByteArray& uid, const QByteArray& header);
     // The weights follow the lessons: learnt again whenever they change.
     void Retrain();
+    // A lesson taught last; the oldest beyond the limit leave the training.
+    void AddTrainingLesson(const QString& key, CLogisticModel::Example example);
+    void RemoveTrainingLesson(const QString& key);
 
     CLearningStore m_store;
     CTokenModel m_model;
     CLogisticModel m_weights;
+    int m_nMaxTrainingLessons;
     QMap<QString, CLogisticModel::Example> m_lessons; // by account and unique id, in a fixed order
+    QHash<QString, quint64> m_taughtAt;                // each lesson's place in the order of teaching
+    QMap<quint64, QString> m_byAge;
+    quint64 m_nTaught = 0;
     bool m_bEnabled = true;
     QHash<QString, QList<quint64>> m_keys; // by account and unique id
     QList<quint64> m_scratch;              // the keys of a message without an id

@@ -4,6 +4,7 @@
 
 #include "LearningSamples.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -121,6 +122,35 @@ private slots:
         QCOMPARE(judge.Score(kAccount, "x", header), 0.5);
         QCOMPARE(judge.Accuracy().decisions, 0);
         QCOMPARE(CLearntJudge(Path()).LearntSpam(), 0);
+    }
+
+    // The weights learn from the lessons taught last: past the limit the
+    // oldest leave the training (not the store), the same after a restart.
+    void weightsLearnFromTheLatestLessons()
+    {
+        const QString dir = m_dir.filePath(QStringLiteral("latest"));
+        QDir().mkpath(dir);
+        const QByteArray spam = HeaderBlockOf(SpamLikeMessage(400));
+        const QByteArray wanted = HeaderBlockOf(WantedLikeMessage(400));
+        CLearntJudge both(dir + QStringLiteral("/both.sqlite"), 40);
+        QVERIFY(both.Teach(Lessons(20, 20)));
+        QVERIFY(both.Teach(Lessons(20, 20, 100)));
+        QCOMPARE(both.LearntSpam(), 40); // the store keeps every lesson
+        CLearntJudge latest(dir + QStringLiteral("/latest.sqlite"), 40);
+        QVERIFY(latest.Teach(Lessons(20, 20, 100)));
+        QCOMPARE(both.Score(kAccount, "p-s", spam), latest.Score(kAccount, "p-s", spam));
+        QCOMPARE(both.Score(kAccount, "p-w", wanted), latest.Score(kAccount, "p-w", wanted));
+        CLearntJudge restarted(dir + QStringLiteral("/both.sqlite"), 40);
+        QCOMPARE(restarted.Score(kAccount, "p-s", spam), latest.Score(kAccount, "p-s", spam));
+
+        // A changed decision is taught last; one taught the same way again is not.
+        QVERIFY(both.Teach({{kAccount, "s0", HeaderBlockOf(SpamLikeMessage(0)), true}}));
+        CLearntJudge again(dir + QStringLiteral("/both.sqlite"), 40);
+        QCOMPARE(again.Score(kAccount, "p-s", spam), latest.Score(kAccount, "p-s", spam));
+        QVERIFY(both.Teach({{kAccount, "s100", HeaderBlockOf(SpamLikeMessage(100)), false}}));
+        CLearntJudge changed(dir + QStringLiteral("/both.sqlite"), 40);
+        QCOMPARE(changed.Score(kAccount, "p-s", spam), both.Score(kAccount, "p-s", spam));
+        QVERIFY(changed.Score(kAccount, "p-s", spam) != latest.Score(kAccount, "p-s", spam));
     }
 
     // Without a unique id a message could not be told from others later:
