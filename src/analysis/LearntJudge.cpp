@@ -32,7 +32,7 @@ void CLearntJudge::AddTrainingLesson(const QString& key, CLogisticModel::Example
         RemoveTrainingLesson(m_byAge.first());
 }
 
-void CLearntJudge::RemoveTrainingLesson(const QString& key)
+void CLearntJudge::RemoveTrainingLesson(QString key)
 {
     const auto at = m_taughtAt.constFind(key);
     if (at == m_taughtAt.constEnd())

@@ -90,7 +90,8 @@ private:
     void Retrain();
     // A lesson taught last; the oldest beyond the limit leave the training.
     void AddTrainingLesson(const QString& key, CLogisticModel::Example example);
-    void RemoveTrainingLesson(const QString& key);
+    // By value: the key may be the one kept in the order of teaching.
+    void RemoveTrainingLesson(QString key);
 
     CLearningStore m_store;
     CTokenModel m_model;
