@@ -102,16 +102,6 @@ int main(int argc, char* argv[])
     const QList<QByteArray> testSpam = HeaderBlocks(args[2], -1);
     const QList<QByteArray> testHam = HeaderBlocks(args[3], -1);
 
-    if (const QByteArray out = qgetenv("DUMP_TOKENS"); !out.isEmpty()) {
-        QFile file(QString::fromLocal8Bit(out));
-        file.open(QIODevice::WriteOnly);
-        auto dump = [&](const QList<QByteArray>& blocks, const char* what) {
-            for (const QByteArray& block : blocks)
-                file.write(QByteArray(what) + '\t' + HeaderTokens(block).join(QChar(1)).toUtf8().replace('\n', ' ').replace('\t', ' ') + '\n');
-        };
-        dump(trainSpam, "train\t1"); dump(trainHam, "train\t0"); dump(testSpam, "test\t1"); dump(testHam, "test\t0");
-        return 0;
-    }
     QTemporaryDir dir;
     CLearntJudge judge(dir.filePath(QStringLiteral("learning.sqlite")));
     const QString account = QStringLiteral("bench");

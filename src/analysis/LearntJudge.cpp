@@ -25,8 +25,7 @@ CLearntJudge::CLearntJudge(const QString& path, int maxTrainingLessons)
 void CLearntJudge::AddTrainingLesson(const QString& key, CLogisticModel::Example example)
 {
     RemoveTrainingLesson(key);
-    m_lessons.insert(key, std::move(example));
-    m_taughtAt.insert(key, ++m_nTaught);
+    m_lessons.insert(key, {std::move(example), ++m_nTaught});
     m_byAge.insert(m_nTaught, key);
     while (m_lessons.size() > m_nMaxTrainingLessons)
         RemoveTrainingLesson(m_byAge.first());
@@ -34,20 +33,19 @@ void CLearntJudge::AddTrainingLesson(const QString& key, CLogisticModel::Example
 
 void CLearntJudge::RemoveTrainingLesson(QString key)
 {
-    const auto at = m_taughtAt.constFind(key);
-    if (at == m_taughtAt.constEnd())
+    const auto at = m_lessons.constFind(key);
+    if (at == m_lessons.constEnd())
         return;
-    m_byAge.remove(at.value());
-    m_taughtAt.erase(at);
-    m_lessons.remove(key);
+    m_byAge.remove(at->taughtAt);
+    m_lessons.erase(at);
 }
 
 void CLearntJudge::Retrain()
 {
     QList<const CLogisticModel::Example*> examples;
     examples.reserve(m_lessons.size());
-    for (const CLogisticModel::Example& example : m_lessons)
-        examples.append(&example);
+    for (const TrainingLesson& lesson : m_lessons)
+        examples.append(&lesson.example);
     m_weights.Train(examples);
 }
 
@@ -144,7 +142,6 @@ bool CLearntJudge::ForgetAll()
     if (!m_store.ForgetAll(m_model))
         return false;
     m_lessons.clear();
-    m_taughtAt.clear();
     m_byAge.clear();
     m_weights.Clear();
     return true;

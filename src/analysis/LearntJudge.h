@@ -97,9 +97,13 @@ private:
     CTokenModel m_model;
     CLogisticModel m_weights;
     int m_nMaxTrainingLessons;
-    QMap<QString, CLogisticModel::Example> m_lessons; // by account and unique id, in a fixed order
-    QHash<QString, quint64> m_taughtAt;                // each lesson's place in the order of teaching
-    QMap<quint64, QString> m_byAge;
+    struct TrainingLesson
+    {
+        CLogisticModel::Example example;
+        quint64 taughtAt = 0; // its place in the order of teaching
+    };
+    QMap<QString, TrainingLesson> m_lessons; // by account and unique id, in a fixed order
+    QMap<quint64, QString> m_byAge;          // the same keys, oldest first
     quint64 m_nTaught = 0;
     bool m_bEnabled = true;
     QHash<QString, QList<quint64>> m_keys; // by account and unique id

@@ -2,7 +2,6 @@
 
 #include "common/TextCodec.h"
 
-
 namespace {
 
 // Maps a declared name onto the decoder we trust for it; empty for "guess".

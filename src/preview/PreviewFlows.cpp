@@ -779,9 +779,9 @@ CFlowResult CPreviewFlows::DeleteChecked(const QString& server, int timeout, con
 
 int CPreviewFlows::ScoreRows()
 {
-    int ticked = 0;
     if (!m_pLearnt || !m_pLearnt->IsEnabled())
-        return ticked;
+        return 0;
+    int ticked = 0;
     const bool ready = m_pLearnt->IsReady();
     for (int row = 0; row < m_rows.RowCount(); ++row) {
         const CMessageItem item = m_rows.RowItem(row);

@@ -24,6 +24,15 @@ QList<FakeTurn> UpToTheFolders()
             Say("* LIST (\\HasNoChildren) \"/\" INBOX\r\nA4 OK\r\n")};
 }
 
+// A FETCH answer carrying a header block with only a Subject.
+QByteArray HeaderFetch(int number, int uid, const QByteArray& subject)
+{
+    const QByteArray message = "Subject: " + subject + "\r\n\r\n";
+    return "* " + QByteArray::number(number) + " FETCH (UID " + QByteArray::number(uid)
+        + " RFC822.SIZE 40 FLAGS () BODY[HEADER]<0> {" + QByteArray::number(message.size()) + "}\r\n" + message
+        + ")\r\n";
+}
+
 } // namespace
 
 class TestImapDeletionScript : public QObject
@@ -105,9 +114,7 @@ private slots:
     void refusedQresyncIsNotAskedAgain()
     {
         const QByteArray greeting = "* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR ENABLE] ready\r\n";
-        const QByteArray message = "Subject: Hello\r\n\r\n";
-        const QByteArray fetched = "* 1 FETCH (UID 5 RFC822.SIZE 40 FLAGS () BODY[HEADER]<0> {"
-            + QByteArray::number(message.size()) + "}\r\n" + message + ")\r\n";
+        const QByteArray fetched = HeaderFetch(1, 5, "Hello");
         CFakePop3Server server({
             // The first preview: everything in one FETCH.
             Say(greeting), Say("A1 OK [CAPABILITY IMAP4rev1 ENABLE QRESYNC] in\r\n"),
@@ -122,10 +129,9 @@ private slots:
             Say("* ENABLED QRESYNC\r\nA2 OK\r\n"),
             Say("* 1 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n* OK [HIGHESTMODSEQ 9] m\r\nA3 OK [READ-ONLY] done\r\n"),
             Say("* 1 FETCH (UID 5 RFC822.SIZE 40 FLAGS ())\r\nA4 OK\r\n"), Say("* BYE\r\nA5 OK\r\n")});
-        CFakeRows rows;
-        CFakeHost host;
-        CScriptedPrompts prompts;
-        CPreviewFlows flows(rows, host, prompts);
+        Fixture f; // its ticked row goes with the first preview
+        CFakeRows& rows = f.rows;
+        CPreviewFlows& flows = f.flows;
         const QString account = Server(server);
         QVERIFY(!flows.PreviewMail(account, 5, "bob", "pw").bFailed);
         QCOMPARE(rows.Subjects(), QStringList{"Hello"});
@@ -146,12 +152,6 @@ private slots:
     void withoutQresyncTheNextPreviewIsOneRoundTrip()
     {
         const QByteArray greeting = "* OK [CAPABILITY IMAP4rev1 AUTH=PLAIN SASL-IR CONDSTORE] ready\r\n";
-        auto fetched = [](int number, int uid, const QByteArray& subject) {
-            const QByteArray message = "Subject: " + subject + "\r\n\r\n";
-            return "* " + QByteArray::number(number) + " FETCH (UID " + QByteArray::number(uid)
-                + " RFC822.SIZE 40 FLAGS () BODY[HEADER]<0> {" + QByteArray::number(message.size()) + "}\r\n"
-                + message + ")\r\n";
-        };
         auto sized = [](int number, int uid) {
             return "* " + QByteArray::number(number) + " FETCH (UID " + QByteArray::number(uid)
                 + " RFC822.SIZE 40 FLAGS ())\r\n";
@@ -161,22 +161,21 @@ private slots:
             // The first preview: everything in one FETCH.
             Say(greeting), Say("A1 OK [CAPABILITY IMAP4rev1 CONDSTORE] in\r\n"),
             Say("* 2 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n* OK [UIDNEXT 7] n\r\nA2 OK [READ-ONLY] done\r\n"),
-            Say(fetched(1, 5, "Five") + fetched(2, 6, "Six") + "A3 OK\r\n"), Say("* BYE\r\nA4 OK\r\n"),
+            Say(HeaderFetch(1, 5, "Five") + HeaderFetch(2, 6, "Six") + "A3 OK\r\n"), Say("* BYE\r\nA4 OK\r\n"),
             // The second: six is gone, eight came.
             Say(greeting), Say("A1 OK [CAPABILITY IMAP4rev1 CONDSTORE] in\r\n"),
             Say("* 2 EXISTS\r\n* OK [UIDVALIDITY 7] v\r\n* OK [UIDNEXT 9] n\r\nA2 OK [READ-ONLY] done\r\n"),
-            Say(sized(1, 5) + sized(2, 8) + "A3 OK\r\n"), Say(fetched(2, 8, "Eight") + "A4 OK\r\n"),
+            Say(sized(1, 5) + sized(2, 8) + "A3 OK\r\n"), Say(HeaderFetch(2, 8, "Eight") + "A4 OK\r\n"),
             Say("* BYE\r\nA5 OK\r\n"),
             // The third: the mailbox was renewed, its messages numbered anew.
             Say(greeting), Say("A1 OK [CAPABILITY IMAP4rev1 CONDSTORE] in\r\n"),
             Say("* 2 EXISTS\r\n* OK [UIDVALIDITY 8] v\r\n* OK [UIDNEXT 3] n\r\nA2 OK [READ-ONLY] done\r\n"),
             // "9:*" names the last message when nothing is that high.
-            Say(sized(1, 1) + sized(2, 2) + "A3 OK\r\n"), Say(fetched(2, 2, "Two") + "A4 OK\r\n"),
-            Say(fetched(1, 1, "One") + fetched(2, 2, "Two") + "A5 OK\r\n"), Say("* BYE\r\nA6 OK\r\n")});
-        CFakeRows rows;
-        CFakeHost host;
-        CScriptedPrompts prompts;
-        CPreviewFlows flows(rows, host, prompts);
+            Say(sized(1, 1) + sized(2, 2) + "A3 OK\r\n"), Say(HeaderFetch(2, 2, "Two") + "A4 OK\r\n"),
+            Say(HeaderFetch(1, 1, "One") + HeaderFetch(2, 2, "Two") + "A5 OK\r\n"), Say("* BYE\r\nA6 OK\r\n")});
+        Fixture f; // its ticked row goes with the first preview
+        CFakeRows& rows = f.rows;
+        CPreviewFlows& flows = f.flows;
         const QString account = Server(server);
         QVERIFY(!flows.PreviewMail(account, 5, "bob", "pw").bFailed);
         QCOMPARE(rows.Subjects(), (QStringList{"Five", "Six"}));
